@@ -1,0 +1,136 @@
+#include "Form1.h"
+
+#include "link/RconDatagram.h"
+#include "link/RconLink.h"
+#include "link/SendQueue.h"
+#include "ui_Form1.h"
+
+#include <QCloseEvent>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace keldrin {
+
+namespace {
+constexpr int kTwipsPerPixel = 15;
+constexpr int kDesignClientHeight = 7935;
+// The outer width includes the window's border; the design client area is 75 units narrower
+// than the expanded outer width.
+constexpr int kBorderTwips = 75;
+constexpr int kCompactOuterWidth = 6180;
+// The bars show their largest value at the top, and the arrow at the top raises the value. Qt's
+// arrows always step towards the top's value by subtracting, so turn the step around.
+void raiseWithUpArrow(QScrollBar* bar)
+{
+    QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [bar](int action) {
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            bar->setSliderPosition(bar->value() - bar->singleStep());
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            bar->setSliderPosition(bar->value() + bar->singleStep());
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            bar->setSliderPosition(bar->value() - bar->pageStep());
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            bar->setSliderPosition(bar->value() + bar->pageStep());
+            break;
+        default:
+            break;
+        }
+    });
+}
+} // namespace
+
+Form1::Form1(Platform& platform, const QString& settingsFolder, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , ui(std::make_unique<Ui::Form1>())
+    , m_platform(platform)
+    , m_settingsFolder(settingsFolder)
+{
+    ui->setupUi(this);
+    for (QScrollBar* bar : {ui->VScroll1, ui->VScroll2, ui->VScroll3, ui->VScroll4})
+        raiseWithUpArrow(bar);
+
+    m_queue = new SendQueue(this);
+    ui->Queue->setModel(m_queue);
+
+    Winsock1 = new RconLink(this);
+    Winsock1->setObjectName(QStringLiteral("Winsock1"));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+
+    KeyStroke = new QTimer(this);
+    KeyStroke->setObjectName(QStringLiteral("KeyStroke"));
+    KeyStroke->setInterval(80);
+
+    setupLink();
+    setupReplies();
+    setupPlayers();
+    setupActions();
+    setupServerConfig();
+    setupAutomation();
+    setupShell();
+    setupSettings();
+
+    Form_Load();
+    KeyStroke->start();
+}
+
+Form1::~Form1() = default;
+
+void Form1::Form_Load()
+{
+    st.pingKickFlag = 0;
+    LoadSettings();
+    st.scriptIdleSeconds = 87;
+    st.rotatorIndex = 0;
+    st.rotatorSeconds = 1;
+    setOuterWidth(kCompactOuterWidth);
+    initPlayerListBackground();
+    st.rconPrefix = rconPrefix();
+    sizePlayerColumns();
+    FillRotation(QStringLiteral("OBJ"));
+}
+
+void Form1::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    SaveSettings();
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    Timer1->stop();
+    KeyStroke->stop();
+    Winsock1->close();
+    event->accept();
+}
+
+void Form1::setOuterWidth(int twips)
+{
+    setFixedSize((twips - kBorderTwips) / kTwipsPerPixel, kDesignClientHeight / kTwipsPerPixel);
+}
+
+void Form1::sizePlayerColumns()
+{
+    // Fractions of the list's width, less 30 units each, as the columns were first laid out.
+    const double w = ui->ListView1->width() * kTwipsPerPixel;
+    const double fractions[] = {0.075, 0.12, 0.3, 0.4};
+    for (int c = 0; c < 4; ++c)
+        ui->ListView1->setColumnWidth(c, int((w * fractions[c] - 30) / kTwipsPerPixel));
+}
+
+int Form1::outerWidth() const
+{
+    return width() * kTwipsPerPixel + kBorderTwips;
+}
+
+} // namespace keldrin

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace keldrin {
+
+/// Every message of the program: an OK button only, captioned "Keldrin 3.2". Boxes never block:
+/// they are shown and the caller goes on, so no socket or timer handler runs a nested event loop.
+/// Tests install a sink that records each message and closes the box at once.
+namespace MessageBox {
+
+inline constexpr const char* kTitle = "Keldrin 3.2";
+
+/// Shows text; then runs once the box is closed (or at once under a test sink).
+void show(QWidget* parent, const QString& text, std::function<void()> then = {});
+
+/// Shows text in the box identified by slot, reusing that box (with the new text) while it is
+/// still open, so that a burst of the same kind of message opens one box, not many.
+void showSingle(QWidget* parent, const QString& slot, const QString& text);
+
+/// Routes messages to sink instead of the screen (nullptr restores boxes).
+void setTestSink(std::function<void(const QString&)> sink);
+
+} // namespace MessageBox
+} // namespace keldrin

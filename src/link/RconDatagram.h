@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace keldrin {
+
+/// FF FF FF FF 02 "rcon ": the first ten characters of every request.
+QString rconPrefix();
+
+/// One request datagram: prefix, the password in double quotes, a blank, the command exactly as
+/// queued; no terminator. Text becomes bytes in the 8-bit code page, one byte per character.
+QByteArray buildRconDatagram(const QString& prefix, const QString& password, const QString& command);
+
+/// Go's reading of the Server box: host before the first ':' and port between the first and the
+/// second; later pieces ignored, nothing trimmed. ok is false when there is no second piece.
+struct ServerAddress
+{
+    QString host;
+    QString port;
+    bool ok = false;
+};
+ServerAddress splitServerAddress(const QString& serverText);
+
+/// The port text as a usable UDP port (1..65535), or 0 when the socket cannot use it.
+quint16 parsePort(const QString& portText);
+
+} // namespace keldrin

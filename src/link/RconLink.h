@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QUdpSocket;
+
+namespace keldrin {
+
+/// The window's UDP socket, connected to one game server so that only that peer's datagrams are
+/// delivered. Every datagram arrives whole, one datagramReceived() each, on the event thread.
+class RconLink : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RconLink(QObject* parent = nullptr);
+    ~RconLink() override;
+
+    /// Closes the socket whatever its state.
+    void close();
+    /// Opens a UDP socket aimed at host:port. False, with the reason, when the address cannot be
+    /// used at once; a name that fails to resolve later arrives through errorOccurred().
+    bool connectTo(const QString& host, quint16 port, QString* error);
+    bool isOpen() const;
+    /// Sends one datagram; false (and nothing sent) while the socket is closed or not yet ready.
+    bool send(const QByteArray& datagram);
+
+    quint64 datagramsReceived() const { return m_received; }
+
+Q_SIGNALS:
+    void datagramReceived(const QByteArray& datagram);
+    void errorOccurred(const QString& description);
+
+private:
+    void readPending();
+    void onSocketError();
+
+    QUdpSocket* m_socket = nullptr;
+    quint64 m_received = 0;
+};
+
+} // namespace keldrin

@@ -1,0 +1,85 @@
+#include "Scheduler.h"
+
+#include "SendQueue.h"
+
+#include <cmath>
+#include <limits>
+
+namespace keldrin {
+
+bool rotatorLimitSeconds(const QString& delayText, double* seconds)
+{
+    bool ok = false;
+    const double minutes = delayText.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(minutes))
+        return false;
+    *seconds = std::floor(minutes) * 60.0;
+    return true;
+}
+
+namespace {
+
+qint16 saturatingIncrement(qint16 v)
+{
+    return v == std::numeric_limits<qint16>::max() ? v : qint16(v + 1);
+}
+
+void rotatorStep(WindowState& st, SendQueue& queue, const RotatorSource& rotator)
+{
+    if (rotator.count <= 0)
+        return;
+    double limit = 0;
+    if (!rotatorLimitSeconds(rotator.delayText, &limit))
+        return; // no number in the box: no message this tick, the scheduler goes on
+    if (st.rotatorSeconds < limit)
+        return;
+    // Lines removed since the last message can leave the index past the end; start over then
+    // rather than send a line that no longer exists.
+    if (st.rotatorIndex < 0 || st.rotatorIndex >= rotator.count)
+        st.rotatorIndex = 0;
+    queue.AddToQueue(QStringLiteral("say \"") + rotator.line(st.rotatorIndex) + u'"');
+    st.rotatorIndex = qint16(st.rotatorIndex + 1);
+    st.rotatorSeconds = 1;
+    if (st.rotatorIndex >= rotator.count)
+        st.rotatorIndex = 0;
+}
+
+} // namespace
+
+TickDisplay schedulerTick(WindowState& st, SendQueue& queue, const RotatorSource& rotator,
+                          const std::function<void()>& sendFirst)
+{
+    if (st.scriptIdleSeconds > 10000)
+        st.scriptIdleSeconds = 10;
+    st.scriptIdleSeconds = saturatingIncrement(st.scriptIdleSeconds);
+    st.rotatorSeconds = saturatingIncrement(st.rotatorSeconds);
+
+    rotatorStep(st, queue, rotator);
+
+    sendFirst();
+
+    if (st.statusTicks >= 10) {
+        queue.AddToQueue(QStringLiteral("status"));
+        st.statusTicks = 0;
+    }
+    st.statusTicks = qint16(st.statusTicks + 1);
+
+    TickDisplay out;
+    out.delayQueue = QString::number(11 - st.statusTicks);
+    out.status = queue.isEmpty() ? QStringLiteral("Status : Idle") : QStringLiteral("Status : Working");
+
+    if (st.requeryTicks > 300) {
+        queue.appendDirect(QStringLiteral("sv_maplist"));
+        queue.appendDirect(QStringLiteral("sv_privateclients"));
+        queue.appendDirect(QStringLiteral("sv_maxclients"));
+        st.requeryTicks = 0;
+    }
+    st.requeryTicks = qint16(st.requeryTicks + 1);
+
+    if (!queue.isEmpty())
+        out.progressMax = queue.size();
+    out.progressValue = 1;
+    return out;
+}
+
+} // namespace keldrin

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "WindowState.h"
+
+#include <QString>
+#include <functional>
+
+namespace keldrin {
+
+class SendQueue;
+
+/// What the one-second tick reads from the message rotator: its lines and the Delay box.
+struct RotatorSource
+{
+    int count = 0;
+    std::function<QString(int)> line;
+    QString delayText;
+};
+
+/// What the tick leaves for the window to show.
+struct TickDisplay
+{
+    QString delayQueue;   // ticks until the next status poll
+    QString status;       // "Status : Idle" or "Status : Working"
+    int progressMax = -1; // new maximum of the progress bar, -1 to keep it
+    int progressValue = 1;
+};
+
+/// The rotator interval in seconds from the Delay box: whole minutes (floored) times 60.
+/// False when the box holds no number.
+bool rotatorLimitSeconds(const QString& delayText, double* seconds);
+
+/// One tick of the one-second scheduler, in its fixed order: cool-down counter, rotator line,
+/// send the head (through sendFirst), status poll, countdown, idle/working, re-query, progress.
+TickDisplay schedulerTick(WindowState& state, SendQueue& queue, const RotatorSource& rotator,
+                          const std::function<void()>& sendFirst);
+
+} // namespace keldrin

@@ -1,0 +1,120 @@
+#include "SendQueue.h"
+
+namespace keldrin {
+
+namespace {
+const QString kStatus = QStringLiteral("status");
+}
+
+SendQueue::SendQueue(QObject* parent)
+    : QAbstractListModel(parent)
+{
+}
+
+int SendQueue::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : size();
+}
+
+QVariant SendQueue::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= size())
+        return {};
+    const QString& entry = at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return displayText(entry);
+    case CommandRole:
+        return entry;
+    default:
+        return {};
+    }
+}
+
+QStringList SendQueue::entries() const
+{
+    return QStringList(m_entries.begin(), m_entries.end());
+}
+
+void SendQueue::AddToQueue(const QString& command)
+{
+    PruneStatus();
+    appendDirect(command);
+}
+
+void SendQueue::appendDirect(const QString& command)
+{
+    const int row = size();
+    beginInsertRows({}, row, row);
+    m_entries.push_back(command);
+    if (command == kStatus)
+        ++m_statusCount;
+    if (row == 0)
+        m_headSent = false;
+    endInsertRows();
+}
+
+void SendQueue::PruneStatus()
+{
+    // With at most one "status" queued there is nothing to prune; this keeps queuing O(1) on a
+    // queue that has grown long while the server did not answer.
+    if (m_statusCount < 2)
+        return;
+    std::vector<int> doomed;
+    bool seen = false;
+    for (int i = 0; i < size(); ++i) {
+        if (m_entries[size_t(i)] != kStatus)
+            continue;
+        if (seen)
+            doomed.push_back(i);
+        seen = true;
+    }
+    removeRows(doomed);
+}
+
+void SendQueue::removeRows(const std::vector<int>& sortedRows)
+{
+    // Remove runs of adjacent rows from the back so that earlier row numbers stay valid.
+    auto it = sortedRows.rbegin();
+    while (it != sortedRows.rend()) {
+        int last = *it;
+        int first = last;
+        ++it;
+        while (it != sortedRows.rend() && *it == first - 1) {
+            first = *it;
+            ++it;
+        }
+        beginRemoveRows({}, first, last);
+        for (int r = first; r <= last; ++r) {
+            if (m_entries[size_t(r)] == kStatus)
+                --m_statusCount;
+        }
+        m_entries.erase(m_entries.begin() + first, m_entries.begin() + last + 1);
+        endRemoveRows();
+    }
+}
+
+bool SendQueue::RemoveFirst()
+{
+    if (m_entries.empty() || !m_headSent)
+        return false;
+    beginRemoveRows({}, 0, 0);
+    if (m_entries.front() == kStatus)
+        --m_statusCount;
+    m_entries.pop_front();
+    m_headSent = false;
+    endRemoveRows();
+    return true;
+}
+
+QString SendQueue::displayText(const QString& entry)
+{
+    for (const QLatin1String word : {QLatin1String("password "), QLatin1String("sv_privatepassword ")}) {
+        if (entry.startsWith(word))
+            return entry.left(word.size()) + QString(entry.size() - word.size(), u'*');
+    }
+    return entry;
+}
+
+} // namespace keldrin

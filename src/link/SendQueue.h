@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QStringList>
+#include <deque>
+
+namespace keldrin {
+
+/// The send queue: command lines waiting to go to the server, head first. It is the list model
+/// behind the window's queue list, which shows password entries masked.
+///
+/// Pairing rule: a reply removes the head only if that head has been sent since it became the
+/// head, so a reply that arrives while paused, the second datagram of a split reply or a late
+/// answer to a resent command never drops a command that the server has not seen.
+class SendQueue : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    /// The unmasked entry, for code that needs the command itself.
+    static constexpr int CommandRole = Qt::UserRole + 1;
+
+    explicit SendQueue(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    int size() const { return int(m_entries.size()); }
+    bool isEmpty() const { return m_entries.empty(); }
+    const QString& at(int i) const { return m_entries.at(size_t(i)); }
+    QStringList entries() const;
+
+    /// The ordinary way to queue: prune repeated "status" entries, then append.
+    void AddToQueue(const QString& command);
+    /// Appends without pruning (start-up queries, re-query, user information, hotkey scripts).
+    void appendDirect(const QString& command);
+    /// Removes every "status" entry that follows an earlier "status" entry; one pass.
+    void PruneStatus();
+
+    /// The head, or nullptr when the queue is empty. It stays in the queue.
+    const QString* head() const { return m_entries.empty() ? nullptr : &m_entries.front(); }
+    /// Records that the head went out to the server, so that the next reply may remove it.
+    void markHeadSent() { m_headSent = !m_entries.empty(); }
+    /// Called once per reply datagram: removes the head if it has been sent. True when removed.
+    bool RemoveFirst();
+    bool headSent() const { return m_headSent; }
+
+    /// "password x" and "sv_privatepassword x" shown with one '*' per character after the word.
+    static QString displayText(const QString& entry);
+
+private:
+    void removeRows(const std::vector<int>& sortedRows);
+
+    std::deque<QString> m_entries;
+    int m_statusCount = 0;
+    bool m_headSent = false;
+};
+
+} // namespace keldrin

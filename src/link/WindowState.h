@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace keldrin {
+
+/// The main window's per-window state, shared by the link, the player list and the automation.
+/// Counters are 16-bit like the values the server and the window exchange; flags are 0 or -1.
+struct WindowState
+{
+    QString serverHost;
+    QString serverPort;
+    QString activePassword;
+    QString rconPrefix;
+    qint16 statusTicks = 0;
+    QString replyText;
+    qint16 banMatchFlag = 0;
+    qint16 maxClients = 0;
+    qint16 privateClients = 0;
+    QString mapListReply;
+    QString replyKey;
+    qint16 rotatorIndex = 0;
+    qint16 rotatorSeconds = 1;
+    qint16 scriptIdleSeconds = 87;
+    QString pingHistory;
+    qint16 pingKickFlag = 0;
+    qint16 requeryTicks = 0;
+};
+
+} // namespace keldrin

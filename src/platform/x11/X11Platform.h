@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <memory>
+
+namespace keldrin {
+
+/// Linux desktop: key state and the window in front through the X display named by DISPLAY
+/// (its own connection, whichever Qt platform the window uses).
+class X11Platform : public Platform
+{
+public:
+    X11Platform();
+    ~X11Platform() override;
+
+    bool functionKeyState(int index) override;
+    QString foregroundWindowTitle() override;
+    bool hotkeysAvailable() const override;
+    CredentialStore& credentials() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace keldrin

@@ -1,0 +1,257 @@
+#include "Form1.h"
+#include "MessageBox.h"
+#include "UdpPeer.h"
+#include "link/RconLink.h"
+#include "link/SendQueue.h"
+#include "platform/fake/FakePlatform.h"
+#include "ui_Form1.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QNetworkDatagram>
+#include <QScrollBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace keldrin;
+using keldrin::test::UdpPeer;
+
+class TestForm1Link : public QObject
+{
+    Q_OBJECT
+
+    QStringList messages;
+
+private Q_SLOTS:
+    void init()
+    {
+        messages.clear();
+        MessageBox::setTestSink([this](const QString& m) { messages << m; });
+    }
+    void cleanup() { MessageBox::setTestSink({}); }
+
+    void startsCompactWithEveryControl()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        w.show();
+        QCOMPARE(w.outerWidth(), 6180);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Keldrin 3.2 - Tolvane"));
+        QCOMPARE(w.findChild<QPushButton*>("Command3")->text(), QStringLiteral(">>"));
+        QCOMPARE(w.findChild<QLabel*>("Status")->text(), QStringLiteral("Status : Idle"));
+        QCOMPARE(w.findChild<QLineEdit*>("Rconpassword")->echoMode(), QLineEdit::Password);
+        QCOMPARE(w.findChild<QLineEdit*>("MinPing")->text(), QStringLiteral("100"));
+        QVERIFY(!w.timer1().isActive());
+        QVERIFY(w.keyStroke().isActive());
+        QCOMPARE(w.state().rconPrefix.size(), 10);
+        QCOMPARE(w.state().scriptIdleSeconds, qint16(87));
+        const char* names[] = {"Server", "Rconpassword", "Command1", "Command2", "Status", "ProgressBar1",
+                               "DelayQueue", "Picture1", "Command3", "MapList", "Main", "Label10", "Text1",
+                               "ListView1", "PicBG", "Label5", "Label13", "Text2", "Text3", "Text4", "Text5",
+                               "F1", "F2", "F3", "F4", "Label17", "password", "sv_privatepassword",
+                               "AmountPrivate", "Command7", "Command8", "Command9", "Check1", "MinPing",
+                               "VScroll4", "Label25", "Check2", "MatchPassword", "Command10", "Command12",
+                               "Command13", "Label8", "Timelimit", "VScroll1", "Roundlimit", "VScroll2",
+                               "Option1", "Option2", "Option3", "Option4", "Rotation", "Command5", "Command6",
+                               "RotatorAdd", "Command4", "Delay", "VScroll3", "Label11", "MessageRotator",
+                               "Queue", "Bans", "ConsoleSay", "Label1", "Label2", "Label3"};
+        for (const char* n : names)
+            QVERIFY2(w.findChild<QWidget*>(QLatin1String(n)), n);
+        // The controls of the right area lie outside the compact width; F4 lies outside even the expanded one.
+        QVERIFY(w.findChild<QWidget*>("Label5")->x() >= w.width());
+        QVERIFY(w.findChild<QWidget*>("F4")->x() >= (12870 - 75) / 15);
+        QCOMPARE(w.controls().F4->count(), 1);
+        QCOMPARE(w.controls().F4->item(0)->text(), QStringLiteral("status"));
+    }
+
+    void upArrowRaisesTheScrollBars()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        w.show();
+        QScrollBar* bar = w.controls().VScroll4;
+        const int before = bar->value();
+        // The arrow at the top of the bar.
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 3));
+        QCOMPARE(bar->value(), before + 1);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 3));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 3));
+        QCOMPARE(bar->value(), before - 1);
+    }
+
+    void goSendsTheStartupQueriesOncePerTick()
+    {
+        UdpPeer server;
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        w.controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        w.controls().Rconpassword->setText(QStringLiteral("abc"));
+        QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
+        QVERIFY(w.timer1().isActive());
+        w.timer1().stop(); // the test ticks by hand
+        QCOMPARE(w.queue().entries(), (QStringList{"sv_privateclients", "sv_maxclients", "sv_maplist", "status"}));
+        QCOMPARE(w.state().serverHost, QStringLiteral("127.0.0.1"));
+
+        // Editing the password after Go changes nothing that is sent.
+        w.controls().Rconpassword->setText(QStringLiteral("zzz"));
+        w.Timer1_Timer();
+        QVERIFY(server.waitForDatagrams(1));
+        QCOMPARE(server.received.at(0), QByteArray("\xFF\xFF\xFF\xFF\x02rcon \"abc\" sv_privateclients"));
+        QCOMPARE(w.controls().DelayQueue->text(), QStringLiteral("10"));
+        QCOMPARE(w.controls().Status->text(), QStringLiteral("Status : Working"));
+
+        // No answer: the same head goes out again on the next tick.
+        w.Timer1_Timer();
+        QVERIFY(server.waitForDatagrams(2));
+        QCOMPARE(server.received.at(1), server.received.at(0));
+
+        // A reply advances the queue; the next tick sends the next query.
+        server.replyText("\"sv_privateClients\" is:\"2\"\n");
+        QTRY_COMPARE(w.queue().size(), 3);
+        w.Timer1_Timer();
+        QVERIFY(server.waitForDatagrams(3));
+        QVERIFY(server.received.at(2).endsWith(" sv_maxclients"));
+    }
+
+    void goTwiceQueuesTheStartupQueriesTwice()
+    {
+        UdpPeer server;
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        w.controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        w.Command1_Click();
+        w.Command1_Click();
+        w.timer1().stop();
+        const QStringList once{"sv_privateclients", "sv_maxclients", "sv_maplist", "status"};
+        QCOMPARE(w.queue().entries(), once + once);
+    }
+
+    void stopPausesSendingButNotQueuing()
+    {
+        UdpPeer server;
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        w.controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        w.Command1_Click();
+        QTest::mouseClick(w.controls().Command2, Qt::LeftButton);
+        QVERIFY(!w.timer1().isActive());
+        QCOMPARE(w.controls().Status->text(), QStringLiteral("Status: Idle"));
+        w.AddToQueue(QStringLiteral("say \"x\""));
+        QCOMPARE(w.queue().size(), 5);
+        QTest::qWait(1200); // a real second: the paused timer must not send
+        QVERIFY(server.received.isEmpty());
+        // A reply while paused does not drop the unsent head.
+        server.reply(UdpPeer::header());
+        QTest::qWait(100);
+        QCOMPARE(w.queue().size(), 5);
+    }
+
+    void goWithoutAColonFailsAndClosesTheWindow()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        w.show();
+        w.controls().Server->setText(QStringLiteral("127.0.0.1"));
+        w.Command1_Click();
+        QCOMPARE(messages, QStringList{"There was an error connecting, check firewall and server info"});
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.timer1().isActive());
+        QVERIFY(w.queue().isEmpty());
+    }
+
+    void goWithABadPortFails()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        w.show();
+        w.controls().Server->setText(QStringLiteral("127.0.0.1:notaport"));
+        w.Command1_Click();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(!w.isVisible());
+    }
+
+    void closedPortShowsOneErrorAndLaterRepliesStillArrive()
+    {
+        // Find a port nobody listens on, by binding and releasing it.
+        quint16 port = 0;
+        {
+            UdpPeer probe;
+            port = probe.port();
+        }
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        w.controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(port));
+        w.Command1_Click();
+        w.timer1().stop();
+        w.Timer1_Timer();
+        QTRY_COMPARE(messages.size(), 1);
+        QVERIFY(messages.first().startsWith(QStringLiteral("Can't connect to server.\r\n")));
+        QVERIFY(!w.link().isOpen());
+        // Sends while the socket is closed do nothing and never end the program.
+        w.Timer1_Timer();
+        w.Timer1_Timer();
+        QCOMPARE(messages.size(), 1);
+
+        // Go again, this time with a peer on the port that was closed.
+        QUdpSocket peer;
+        QVERIFY(peer.bind(QHostAddress::LocalHost, port));
+        w.Command1_Click();
+        w.timer1().stop();
+        w.Timer1_Timer();
+        QTRY_VERIFY(peer.hasPendingDatagrams());
+        QNetworkDatagram d = peer.receiveDatagram();
+        peer.writeDatagram(UdpPeer::header() + "ok\n", d.senderAddress(), quint16(d.senderPort()));
+        QTRY_COMPARE(w.link().datagramsReceived(), quint64(1));
+    }
+
+    void receiveTrap()
+    {
+        // A send to a closed port, then the peer starts: its replies must still be heard.
+        quint16 port = 0;
+        {
+            UdpPeer probe;
+            port = probe.port();
+        }
+        RconLink link;
+        QList<QByteArray> got;
+        int errors = 0;
+        connect(&link, &RconLink::datagramReceived, this, [&](const QByteArray& d) { got << d; });
+        connect(&link, &RconLink::errorOccurred, this, [&] { ++errors; });
+        QVERIFY(link.connectTo(QStringLiteral("127.0.0.1"), port, nullptr));
+        QTRY_VERIFY(link.send("first"));
+        QTRY_VERIFY(errors > 0);
+        QUdpSocket peer;
+        QVERIFY(peer.bind(QHostAddress::LocalHost, port));
+        QVERIFY(link.send("second"));
+        QTRY_VERIFY(peer.hasPendingDatagrams());
+        QNetworkDatagram d = peer.receiveDatagram();
+        QCOMPARE(d.data(), QByteArray("second"));
+        peer.writeDatagram("reply", d.senderAddress(), quint16(d.senderPort()));
+        QTRY_COMPARE(got.size(), 1);
+        QCOMPARE(got.first(), QByteArray("reply"));
+    }
+
+    void queueShowsPasswordsMasked()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        w.AddToQueue(QStringLiteral("password abcde"));
+        const QModelIndex i = w.controls().Queue->model()->index(0, 0);
+        QCOMPARE(i.data().toString(), QStringLiteral("password *****"));
+    }
+};
+
+QTEST_MAIN(TestForm1Link)
+#include "tst_form1_link.moc"

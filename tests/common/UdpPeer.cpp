@@ -1,0 +1,44 @@
+#include "UdpPeer.h"
+
+#include <QNetworkDatagram>
+#include <QTest>
+
+namespace keldrin::test {
+
+UdpPeer::UdpPeer()
+{
+    m_socket.bind(QHostAddress::LocalHost, 0);
+    QObject::connect(&m_socket, &QUdpSocket::readyRead, &m_socket, [this] { drain(); });
+}
+
+void UdpPeer::drain()
+{
+    while (m_socket.hasPendingDatagrams()) {
+        const QNetworkDatagram d = m_socket.receiveDatagram();
+        m_lastHost = d.senderAddress();
+        m_lastPort = quint16(d.senderPort());
+        received.append(d.data());
+    }
+}
+
+bool UdpPeer::waitForDatagrams(int n, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return received.size() >= n; }, timeoutMs);
+}
+
+void UdpPeer::reply(const QByteArray& datagram)
+{
+    m_socket.writeDatagram(datagram, m_lastHost, m_lastPort);
+}
+
+QByteArray UdpPeer::header()
+{
+    return QByteArray("\xFF\xFF\xFF\xFF\x01print\n", 11);
+}
+
+void UdpPeer::replyText(const QByteArray& text)
+{
+    reply(header() + text);
+}
+
+} // namespace keldrin::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QUdpSocket>
+
+namespace keldrin::test {
+
+/// A real UDP socket on 127.0.0.1 playing the game server in window tests: it records every
+/// datagram it receives and can answer the sender.
+class UdpPeer
+{
+public:
+    UdpPeer();
+    quint16 port() const { return m_socket.localPort(); }
+    /// Waits (running the event loop) until at least n datagrams have arrived in total.
+    bool waitForDatagrams(int n, int timeoutMs = 5000);
+    /// Datagrams received so far, oldest first.
+    QList<QByteArray> received;
+    /// Sends a reply to the last sender.
+    void reply(const QByteArray& datagram);
+    /// A reply with the 11-byte print header in front of text.
+    void replyText(const QByteArray& text);
+    void close() { m_socket.close(); }
+
+    static QByteArray header();
+
+private:
+    void drain();
+    QUdpSocket m_socket;
+    QHostAddress m_lastHost;
+    quint16 m_lastPort = 0;
+};
+
+} // namespace keldrin::test

@@ -1,0 +1,110 @@
+#include "link/SendQueue.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace keldrin;
+
+namespace {
+SendQueue* filled(const QStringList& entries, QObject* parent)
+{
+    auto* q = new SendQueue(parent);
+    for (const QString& e : entries)
+        q->appendDirect(e);
+    return q;
+}
+} // namespace
+
+class TestSendQueue : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void addToQueuePrunes_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<QStringList>("after");
+        const QString s = QStringLiteral("status");
+        QTest::newRow("X status Y status status + Z")
+            << QStringList{"X", s, "Y", s, s} << "Z" << QStringList{"X", s, "Y", "Z"};
+        QTest::newRow("status while one is queued leaves two") << QStringList{s} << s << QStringList{s, s};
+        QTest::newRow("the next add removes the second") << QStringList{s, s} << "A" << QStringList{s, "A"};
+        QTest::newRow("other repeats survive")
+            << QStringList{"say \"x\"", "say \"x\""} << "say \"x\"" << QStringList{"say \"x\"", "say \"x\"", "say \"x\""};
+        QTest::newRow("status compared with case") << QStringList{s, "Status", "status "} << "A"
+                                                    << QStringList{s, "Status", "status ", "A"};
+        QTest::newRow("empty queue") << QStringList{} << "" << QStringList{""};
+    }
+    void addToQueuePrunes()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QString, added);
+        QFETCH(QStringList, after);
+        SendQueue* q = filled(before, this);
+        q->AddToQueue(added);
+        QCOMPARE(q->entries(), after);
+        QCOMPARE(q->rowCount(), after.size());
+    }
+
+    void pruneKeepsModelInStep()
+    {
+        // Views rely on the model's row signals; a removal must report exactly the rows it removes.
+        SendQueue* q = filled({"a", "status", "b", "status", "status", "c", "status"}, this);
+        QSignalSpy removed(q, &SendQueue::rowsRemoved);
+        q->PruneStatus();
+        QCOMPARE(q->entries(), (QStringList{"a", "status", "b", "c"}));
+        int rows = 0;
+        for (const auto& args : removed)
+            rows += args.at(2).toInt() - args.at(1).toInt() + 1;
+        QCOMPARE(rows, 3);
+    }
+
+    void display_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("password masked") << "password abcde" << "password *****";
+        QTest::newRow("private password masked") << "sv_privatepassword a b" << "sv_privatepassword ***";
+        QTest::newRow("empty password") << "password " << "password ";
+        QTest::newRow("other commands shown") << "say password x" << "say password x";
+        QTest::newRow("word without blank") << "passwords" << "passwords";
+    }
+    void display()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, shown);
+        SendQueue* q = filled({entry}, this);
+        QCOMPARE(q->data(q->index(0), Qt::DisplayRole).toString(), shown);
+        QCOMPARE(q->data(q->index(0), SendQueue::CommandRole).toString(), entry);
+    }
+
+    void replyRemovesOnlyASentHead()
+    {
+        SendQueue* q = filled({"kick", "sv_maplist"}, this);
+        // A reply while paused: the head was never sent and stays.
+        QVERIFY(!q->RemoveFirst());
+        QCOMPARE(q->size(), 2);
+        q->markHeadSent();
+        QVERIFY(q->RemoveFirst());
+        // The second datagram of a split reply must not take the next, unsent, command.
+        QVERIFY(!q->RemoveFirst());
+        QCOMPARE(q->entries(), QStringList{"sv_maplist"});
+        q->markHeadSent();
+        QVERIFY(q->RemoveFirst());
+        QVERIFY(q->isEmpty());
+        QVERIFY(!q->RemoveFirst());
+    }
+
+    void headOfAnEmptiedQueueStartsUnsent()
+    {
+        SendQueue* q = filled({"a"}, this);
+        q->markHeadSent();
+        q->RemoveFirst();
+        q->appendDirect(QStringLiteral("b"));
+        QVERIFY(!q->headSent());
+        QVERIFY(!q->RemoveFirst());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSendQueue)
+#include "tst_sendqueue.moc"
