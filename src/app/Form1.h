@@ -57,19 +57,25 @@ public:
 
     // --- replies and console (Form1_replies.cpp)
     void Winsock1_DataArrival(const QByteArray& datagram);
+    // (end of replies)
 
     // --- players (Form1_players.cpp)
     void initPlayerListBackground();
+    // (end)
 
     // --- player actions and ban list (Form1_actions.cpp)
+    // (end)
 
     // --- server configuration (Form1_serverconfig.cpp)
     void FillRotation(const QString& key);
+    // (end)
 
     // --- automation: rotator and hotkeys (Form1_automation.cpp)
     void KeyStroke_Timer();
+    // (end)
 
     // --- shell: views, tray, About (Form1_shell.cpp)
+    // (end)
 
     // --- settings (Form1_settings.cpp)
     void LoadSettings();
@@ -104,18 +110,25 @@ private:
     bool m_socketErrorShown = false;
 
     // --- replies state
+    // (end)
 
     // --- players state
+    // (end)
 
     // --- actions state
+    // (end)
 
     // --- server configuration state
+    // (end)
 
     // --- automation state
+    // (end)
 
     // --- shell state
+    // (end)
 
     // --- settings state
+    // (end)
 };
 
 } // namespace keldrin

@@ -1,12 +1,16 @@
 #include "X11Platform.h"
 
 #include "NoCredentialStore.h"
+#include "X11KeyState.h"
+#include "X11WindowTitle.h"
 
 namespace keldrin {
 
 struct X11Platform::Impl
 {
-    NoCredentialStore noStore;
+    X11KeyState keys;
+    X11WindowTitle title;
+    std::unique_ptr<CredentialStore> store = std::make_unique<NoCredentialStore>();
 };
 
 X11Platform::X11Platform()
@@ -16,26 +20,24 @@ X11Platform::X11Platform()
 
 X11Platform::~X11Platform() = default;
 
-bool X11Platform::functionKeyState(int)
+bool X11Platform::functionKeyState(int index)
 {
-    // Global key state arrives with the hotkey scripts.
-    return false;
+    return d->keys.keyState(index);
 }
 
 QString X11Platform::foregroundWindowTitle()
 {
-    // The window in front arrives with the status parser's in-game check.
-    return {};
+    return d->title.foregroundTitle();
 }
 
 bool X11Platform::hotkeysAvailable() const
 {
-    return false;
+    return d->keys.available();
 }
 
 CredentialStore& X11Platform::credentials()
 {
-    return d->noStore;
+    return *d->store;
 }
 
 std::unique_ptr<Platform> createNativePlatform()
