@@ -107,7 +107,6 @@ private:
     QTimer* Timer1 = nullptr;
     QTimer* KeyStroke = nullptr;
     bool m_unloaded = false;
-    bool m_socketErrorShown = false;
 
     // --- replies state
     // (end)
