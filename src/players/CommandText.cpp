@@ -1,0 +1,16 @@
+#include "CommandText.h"
+
+namespace keldrin {
+
+QString StripCommandChars(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c != u'"' && c != u';' && c != u'\r' && c != u'\n')
+            out.append(c);
+    }
+    return out;
+}
+
+} // namespace keldrin

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace keldrin {
+
+/// A text from the server (a player's name) made safe to place inside a console command: every
+/// double quote, semicolon, carriage return and line feed removed, everything else kept in order.
+QString StripCommandChars(const QString& text);
+
+} // namespace keldrin
