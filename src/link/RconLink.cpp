@@ -48,6 +48,11 @@ bool RconLink::isOpen() const
     return m_socket != nullptr;
 }
 
+quint16 RconLink::localPort() const
+{
+    return m_socket ? m_socket->localPort() : 0;
+}
+
 bool RconLink::send(const QByteArray& datagram)
 {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)

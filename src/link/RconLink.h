@@ -27,6 +27,8 @@ public:
     bool send(const QByteArray& datagram);
 
     quint64 datagramsReceived() const { return m_received; }
+    /// The local port the system chose for the socket; 0 while closed.
+    quint16 localPort() const;
 
 Q_SIGNALS:
     void datagramReceived(const QByteArray& datagram);

@@ -242,6 +242,29 @@ private Q_SLOTS:
         QCOMPARE(got.first(), QByteArray("reply"));
     }
 
+    void datagramsFromAnotherSourceAreNotHandled()
+    {
+        UdpPeer server;
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        w.controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        w.Command1_Click();
+        w.timer1().stop();
+        w.Timer1_Timer();
+        QVERIFY(server.waitForDatagrams(1));
+        // Another socket on the same host aims a reply straight at Keldrin's port.
+        QUdpSocket other;
+        other.writeDatagram(UdpPeer::header() + "\"sv_maxclients\" is:\"8\"\n", QHostAddress::LocalHost,
+                            w.link().localPort());
+        QTest::qWait(200);
+        QCOMPARE(w.link().datagramsReceived(), quint64(0));
+        QCOMPARE(w.queue().size(), 4);
+        server.replyText("ok\n");
+        QTRY_COMPARE(w.link().datagramsReceived(), quint64(1));
+        QCOMPARE(w.queue().size(), 3);
+    }
+
     void queueShowsPasswordsMasked()
     {
         FakePlatform platform;
