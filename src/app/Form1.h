@@ -68,6 +68,24 @@ public:
 
     // --- server configuration (Form1_serverconfig.cpp)
     void FillRotation(const QString& key);
+    void Option1_Click(); // Free for all
+    void Option2_Click(); // TDM
+    void Option3_Click(); // RB
+    void Option4_Click(); // OBJ
+    /// The chosen type's row in the game-type table; the four handlers differ only in it.
+    void chooseGameType(int option);
+    void VScroll1_Change();
+    void VScroll2_Change();
+    void Command5_Click(); // Change All
+    void Command6_Click(); // ChangeTimes
+    void MapList_DblClick();
+    void Command7_Click(); // Set
+    void Command10_Click(); // Lock
+    void Command8_Click(); // FF on
+    void Command9_Click(); // FF off
+    void Command12_Click(); // infinite ammo on
+    void Command13_Click(); // infinite ammo off
+    void queueAll(const QStringList& commands);
     // (end)
 
     // --- automation: rotator and hotkeys (Form1_automation.cpp)
