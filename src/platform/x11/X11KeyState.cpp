@@ -64,6 +64,11 @@ bool X11KeyState::available() const
     return m_display && !m_lost;
 }
 
+unsigned long X11KeyState::requestsSent() const
+{
+    return m_display ? NextRequest(m_display) - 1 : 0;
+}
+
 void X11KeyState::readRawPresses()
 {
     // Only what has already arrived: XPending reads without waiting and sends nothing to the server.

@@ -25,6 +25,8 @@ public:
     bool keyState(int index);
     /// False when only the keymap is read (no XInput 2.2 on the server): taps may be missed.
     bool catchesTaps() const { return m_xiOpcode >= 0; }
+    /// Requests sent to the X server so far on this connection, to check that a poll stays cheap.
+    unsigned long requestsSent() const;
 
 private:
     void readRawPresses();
