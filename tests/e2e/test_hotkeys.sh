@@ -111,9 +111,10 @@ PYEOF
 at set "Server address" "127.0.0.1:$PORT"
 at set "Rcon password" "secret"
 at set "F1 script line" "$LINE"
+xdotool windowactivate --sync "$KWIN"
 at focus "F1 script line"
 sleep 0.3
-xdotool key --window "$KWIN" --clearmodifiers Return 2>/dev/null || xdotool key Return
+xdotool key Return
 f1_listed() { [ "$(at items 'F1 script')" = "$LINE" ]; }
 waitfor 50 "the line in the F1 list" f1_listed
 [ -z "$(at text 'F1 script line')" ] || fail "the F1 box was not emptied by Enter"
