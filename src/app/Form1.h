@@ -8,6 +8,7 @@
 
 class QTimer;
 class QListWidget;
+class QMenu;
 
 namespace Ui {
 class Form1;
@@ -90,6 +91,18 @@ public:
 
     // --- automation: rotator and hotkeys (Form1_automation.cpp)
     void KeyStroke_Timer();
+    /// The script list of F1..F4 (0..3).
+    QListWidget* scriptList(int key) const;
+    void RunHotkeyScript(const QListWidget& script);
+    /// Enter in Text2..Text5 (key 0..3): the box's text, even empty, becomes the list's last line.
+    void ScriptEntry_Enter(int key);
+    /// "Remove" of MenuF1..MenuF4 (F1rem..F4rem).
+    void FRem_Click(int key);
+    void Command4_Click(); // Add To Rotator
+    void VScroll3_Change();
+    void xouhywoeiuh_Click(); // Remove, in MsgRotator
+    /// A mouse button released over a list with a pop-up: the right one shows it at globalPos.
+    void List_MouseUp(QListWidget* list, Qt::MouseButton button, const QPoint& globalPos);
     // (end)
 
     // --- shell: views, tray, About (Form1_shell.cpp)
@@ -139,6 +152,8 @@ private:
     // (end)
 
     // --- automation state
+    QMenu* MsgRotator = nullptr;
+    QMenu* MenuF[4] = {};
     // (end)
 
     // --- shell state

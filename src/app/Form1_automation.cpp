@@ -1,19 +1,170 @@
 #include "Form1.h"
 
+#include "automation/Hotkeys.h"
+#include "link/SendQueue.h"
+#include "platform/Platform.h"
 #include "ui_Form1.h"
 
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace keldrin {
 
+namespace {
+
+// A right click on a list only opens its pop-up: it must not move the selection, because "Remove"
+// acts on the item the administrator chose before with a left click.
+class RightClickMenu : public QObject
+{
+public:
+    RightClickMenu(QListWidget* list, std::function<void(QListWidget*, Qt::MouseButton, const QPoint&)> mouseUp)
+        : QObject(list)
+        , m_list(list)
+        , m_mouseUp(std::move(mouseUp))
+    {
+        list->setContextMenuPolicy(Qt::PreventContextMenu);
+        list->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            m_mouseUp(m_list, mouse->button(), mouse->globalPosition().toPoint());
+            return mouse->button() == Qt::RightButton;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    QListWidget* m_list;
+    std::function<void(QListWidget*, Qt::MouseButton, const QPoint&)> m_mouseUp;
+};
+
+QMenu* removeMenu(QWidget* owner, const char* menuName, const char* itemName, std::function<void()> remove)
+{
+    auto* menu = new QMenu(owner);
+    menu->setObjectName(QLatin1String(menuName));
+    QAction* item = menu->addAction(QStringLiteral("Remove"));
+    item->setObjectName(QLatin1String(itemName));
+    QObject::connect(item, &QAction::triggered, owner, std::move(remove));
+    return menu;
+}
+
+// Removes the selected item; with none selected nothing happens. Nothing is selected afterwards, so
+// that a second "Remove" cannot take an item the administrator did not choose.
+void removeSelected(QListWidget* list)
+{
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    if (selected.isEmpty())
+        return;
+    delete list->takeItem(list->row(selected.first()));
+    list->clearSelection();
+}
+
+QStringList linesOf(const QListWidget& list)
+{
+    QStringList lines;
+    for (int i = 0; i < list.count(); ++i)
+        lines << list.item(i)->text();
+    return lines;
+}
+
+} // namespace
+
 void Form1::setupAutomation()
 {
     connect(KeyStroke, &QTimer::timeout, this, [this] { KeyStroke_Timer(); });
+
+    const auto mouseUp
+        = [this](QListWidget* list, Qt::MouseButton button, const QPoint& pos) { List_MouseUp(list, button, pos); };
+    QLineEdit* entries[] = {ui->Text2, ui->Text3, ui->Text4, ui->Text5};
+    for (int key = 0; key < 4; ++key) {
+        const QByteArray n = QByteArray::number(key + 1);
+        MenuF[key] = removeMenu(this, "MenuF" + n, "F" + n + "rem", [this, key] { FRem_Click(key); });
+        new RightClickMenu(scriptList(key), mouseUp);
+        connect(entries[key], &QLineEdit::returnPressed, this, [this, key] { ScriptEntry_Enter(key); });
+    }
+    MsgRotator = removeMenu(this, "MsgRotator", "xouhywoeiuh", [this] { xouhywoeiuh_Click(); });
+    new RightClickMenu(ui->MessageRotator, mouseUp);
+
+    connect(ui->Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+    connect(ui->VScroll3, &QScrollBar::valueChanged, this, [this] { VScroll3_Change(); });
+
+    if (!m_platform.hotkeysAvailable()) {
+        ui->Main->appendPlainText(kHotkeysUnavailableNotice);
+        for (int key = 0; key < 3; ++key) {
+            scriptList(key)->setToolTip(kHotkeysUnavailableNotice);
+            entries[key]->setToolTip(kHotkeysUnavailableNotice);
+        }
+    }
+}
+
+QListWidget* Form1::scriptList(int key) const
+{
+    QListWidget* lists[] = {ui->F1, ui->F2, ui->F3, ui->F4};
+    return lists[key];
 }
 
 void Form1::KeyStroke_Timer()
 {
-    // The hotkey scripts arrive with the automation.
+    pollHotkeys(m_platform, st, *m_queue, [this](int key) { return linesOf(*scriptList(key)); });
+}
+
+void Form1::RunHotkeyScript(const QListWidget& script)
+{
+    keldrin::RunHotkeyScript(st, *m_queue, linesOf(script));
+}
+
+void Form1::ScriptEntry_Enter(int key)
+{
+    QLineEdit* entries[] = {ui->Text2, ui->Text3, ui->Text4, ui->Text5};
+    scriptList(key)->addItem(entries[key]->text());
+    entries[key]->clear();
+}
+
+void Form1::FRem_Click(int key)
+{
+    removeSelected(scriptList(key));
+}
+
+void Form1::Command4_Click()
+{
+    ui->MessageRotator->addItem(ui->RotatorAdd->text());
+    ui->RotatorAdd->clear();
+}
+
+void Form1::VScroll3_Change()
+{
+    ui->Delay->setText(QString::number(ui->VScroll3->value()));
+}
+
+void Form1::xouhywoeiuh_Click()
+{
+    removeSelected(ui->MessageRotator);
+}
+
+void Form1::List_MouseUp(QListWidget* list, Qt::MouseButton button, const QPoint& globalPos)
+{
+    if (button != Qt::RightButton)
+        return;
+    QMenu* menu = list == ui->MessageRotator ? MsgRotator : nullptr;
+    for (int key = 0; key < 4 && !menu; ++key) {
+        if (list == scriptList(key))
+            menu = MenuF[key];
+    }
+    if (menu)
+        menu->popup(globalPos);
 }
 
 } // namespace keldrin

@@ -1,19 +1,113 @@
 #include "X11KeyState.h"
 
+#include "X11ErrorTrap.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+
 namespace keldrin {
 
-// Global key state is read once the hotkey scripts exist; until then no key is ever down.
-X11KeyState::X11KeyState() = default;
-X11KeyState::~X11KeyState() = default;
+namespace {
+// The four keys are looked at within one poll tick (80 ms apart from the next one); a keymap younger
+// than this belongs to the current tick and is reused instead of asking the server again.
+constexpr qint64 kKeymapReuseMs = 40;
+} // namespace
+
+X11KeyState::X11KeyState()
+{
+    m_display = XOpenDisplay(nullptr);
+    if (!m_display)
+        return;
+    // Without this a lost connection (the X server ending) would end the whole program.
+    XSetIOErrorExitHandler(m_display, &X11KeyState::connectionLost, this);
+
+    const KeySym keys[] = {XK_F1, XK_F2, XK_F3, XK_F4};
+    for (size_t i = 0; i < m_keycodes.size(); ++i)
+        m_keycodes[i] = XKeysymToKeycode(m_display, keys[i]);
+
+    int event = 0;
+    int error = 0;
+    int opcode = 0;
+    if (!XQueryExtension(m_display, "XInputExtension", &opcode, &event, &error))
+        return;
+    // 2.2 and not less: with 2.0 the server stops sending raw events while a program grabs the keyboard.
+    int major = 2;
+    int minor = 2;
+    if (XIQueryVersion(m_display, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2))
+        return;
+
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawKeyPress);
+    XIEventMask mask {XIAllMasterDevices, int(sizeof bits), bits};
+    X11ErrorTrap trap;
+    XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
+    XSync(m_display, False);
+    if (!trap.failed())
+        m_xiOpcode = opcode;
+}
+
+X11KeyState::~X11KeyState()
+{
+    if (m_display && !m_lost)
+        XCloseDisplay(m_display);
+}
+
+void X11KeyState::connectionLost(Display*, void* self)
+{
+    // Returning leaves the connection unusable but the program running; nothing touches it again.
+    static_cast<X11KeyState*>(self)->m_lost = true;
+}
 
 bool X11KeyState::available() const
 {
-    return false;
+    return m_display && !m_lost;
 }
 
-bool X11KeyState::keyState(int)
+unsigned long X11KeyState::requestsSent() const
 {
-    return false;
+    return m_display ? NextRequest(m_display) - 1 : 0;
+}
+
+void X11KeyState::readRawPresses()
+{
+    // Only what has already arrived: XPending reads without waiting and sends nothing to the server.
+    while (!m_lost && XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        XGenericEventCookie* cookie = &event.xcookie;
+        if (cookie->type != GenericEvent || cookie->extension != m_xiOpcode || !XGetEventData(m_display, cookie))
+            continue;
+        if (cookie->evtype == XI_RawKeyPress) {
+            const int keycode = static_cast<const XIRawEvent*>(cookie->data)->detail;
+            for (size_t i = 0; i < m_keycodes.size(); ++i) {
+                if (m_keycodes[i] != 0 && keycode == m_keycodes[i])
+                    m_tapped[i] = true;
+            }
+        }
+        XFreeEventData(m_display, cookie);
+    }
+}
+
+bool X11KeyState::keyState(int index)
+{
+    if (!available() || index < 0 || index >= int(m_keycodes.size()) || m_keycodes[size_t(index)] == 0)
+        return false;
+    const auto i = size_t(index);
+    if (m_xiOpcode >= 0)
+        readRawPresses();
+    if (m_tapped[i]) {
+        m_tapped[i] = false;
+        return true;
+    }
+    if (!m_keymapAge.isValid() || m_keymapAge.elapsed() >= kKeymapReuseMs) {
+        XQueryKeymap(m_display, m_keymap);
+        m_keymapAge.start();
+    }
+    if (m_lost)
+        return false;
+    const unsigned char code = m_keycodes[i];
+    return (m_keymap[code / 8] >> (code % 8)) & 1;
 }
 
 } // namespace keldrin

@@ -1,0 +1,112 @@
+#include "platform/x11/X11KeyState.h"
+#include "platform/x11/X11WindowTitle.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace keldrin;
+
+namespace {
+bool xdotool(const QStringList& args)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+// One poll of the window's key timer: F1 to F4 in order, up to the first key down.
+int poll(X11KeyState& keys)
+{
+    for (int key = 0; key < 4; ++key) {
+        if (keys.keyState(key))
+            return key;
+    }
+    return -1;
+}
+} // namespace
+
+class TestX11Keys : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (run inside scripts/with-desktop)");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs xdotool");
+    }
+
+    void heldKeyAndTap()
+    {
+        X11KeyState keys;
+        QVERIFY(keys.available());
+        QVERIFY(keys.catchesTaps());
+        QCOMPARE(poll(keys), -1);
+
+        QVERIFY(xdotool({"keydown", "F2"}));
+        QTest::qWait(100);
+        QCOMPARE(poll(keys), 1);
+        QVERIFY(xdotool({"keyup", "F2"}));
+        QTest::qWait(100);
+        // The press of the held key was seen through the keymap; its raw press is still remembered once.
+        poll(keys);
+        QTest::qWait(100);
+        QCOMPARE(poll(keys), -1);
+
+        // A tap far shorter than a poll interval, seen after it ended.
+        QVERIFY(xdotool({"key", "F3"}));
+        QTest::qWait(200);
+        QCOMPARE(poll(keys), 2);
+        QTest::qWait(100);
+        QCOMPARE(poll(keys), -1);
+    }
+
+    void onePollAsksTheServerOnce()
+    {
+        X11KeyState keys;
+        const unsigned long before = keys.requestsSent();
+        QCOMPARE(poll(keys), -1); // four keys looked at
+        QCOMPARE(keys.requestsSent() - before, 1ul);
+        QTest::qWait(90);
+        QCOMPARE(poll(keys), -1);
+        QCOMPARE(keys.requestsSent() - before, 2ul);
+    }
+
+    void noDisplayMeansNoKeys()
+    {
+        const QByteArray display = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ":4242");
+        X11KeyState keys;
+        X11WindowTitle title;
+        qputenv("DISPLAY", display);
+        QVERIFY(!keys.available());
+        QCOMPARE(poll(keys), -1);
+        QCOMPARE(title.foregroundTitle(), QString());
+    }
+
+    void titleOfTheWindowInFront()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xmessage")).isEmpty())
+            QSKIP("needs xmessage");
+        const QString name = QStringLiteral("Medal of Honor Allied Assault");
+        QProcess game;
+        game.start(QStringLiteral("xmessage"), {"-name", "game", "-title", name, "playing"});
+        QVERIFY(game.waitForStarted());
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", "^" + name + "$"});
+        QVERIFY(search.waitForFinished(10000));
+        const QString window = QString::fromLatin1(search.readAllStandardOutput()).split(u'\n').value(0);
+        QVERIFY(!window.isEmpty());
+        QVERIFY(xdotool({"windowactivate", "--sync", window}));
+        X11WindowTitle title;
+        QTRY_COMPARE(title.foregroundTitle(), name);
+        game.kill();
+        game.waitForFinished();
+        // The window is gone: no title, and no error ends the program.
+        QTRY_COMPARE(title.foregroundTitle(), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestX11Keys)
+#include "tst_x11keys_desktop.moc"
