@@ -62,6 +62,25 @@ private:
     std::function<void()> m_onClick;
     bool m_pressed = false;
 };
+// A closed About window may linger until its deletion runs; only an open one counts.
+frmAbout* openAboutWindow(QWidget* owner)
+{
+    for (frmAbout* about : owner->findChildren<frmAbout*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (about->isVisible())
+            return about;
+    }
+    return nullptr;
+}
+
+// Shows a window in front, also when it was minimised: raising alone leaves it minimised, and a
+// hidden window shown with its minimised state still set would come back minimised.
+void bringBack(QWidget* window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
 } // namespace
 
 void Form1::setupShell()
@@ -107,27 +126,20 @@ void Form1::ShowInTray()
 
 void Form1::RestoreFromTray()
 {
-    // The state is cleared before showing, or the window would be mapped minimised again.
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+    bringBack(this);
     trayIcon->remove();
+    // An open About window was minimised together with its owner; the window manager brings it
+    // back only when the owner is restored in place, not when it comes back from hiding.
+    if (frmAbout* about = openAboutWindow(this))
+        bringBack(about);
 }
 
 void Form1::Picture1_Click()
 {
-    // A closed About window may linger until its deletion runs; only an open one is reused.
-    frmAbout* about = nullptr;
-    for (frmAbout* candidate : findChildren<frmAbout*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (candidate->isVisible())
-            about = candidate;
-    }
+    frmAbout* about = openAboutWindow(this);
     if (!about)
         about = new frmAbout(this);
-    about->show();
-    about->raise();
-    about->activateWindow();
+    bringBack(about);
 }
 
 } // namespace keldrin

@@ -106,9 +106,11 @@ private Q_SLOTS:
         QCOMPARE(about->windowModality(), Qt::NonModal);
         QVERIFY(!QApplication::activeModalWidget());
 
-        // A second click while it is open brings back the same window.
+        // A second click while it is open brings back the same window, also from minimised.
+        about->setWindowState(Qt::WindowMinimized);
         QTest::mouseClick(w.controls().Picture1, Qt::LeftButton);
         QCOMPARE(openAboutWindows(w), QList<frmAbout*> {about});
+        QVERIFY(!about->isMinimized());
     }
 
     void aboutWindowCloses_data()

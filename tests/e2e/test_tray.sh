@@ -94,11 +94,16 @@ tray_icon >/dev/null || fail "a single click on the tray icon removed it"
 xdotool mousemove --window "$ICON" 11 11 click --repeat 2 --delay 80 1
 back_in_its_view "a double-click"
 
-# 2. Minimise again; a right click opens the menu, whose single item "Show" restores.
+# 2. With the About window open, minimise again; a right click opens the menu, whose single item
+#    "Show" restores the window, and the About window comes back with it.
+xdotool mousemove --window "$MAIN" 270 40 click 1
+ABOUT=$(timeout 10 xdotool search --sync --onlyvisible --name '^About Keldrin' | head -1) || true
+[ -n "$ABOUT" ] || fail "a click on the logo showed no About window"
 minimise_to_tray
 xdotool mousemove --window "$ICON" 11 11 click 3
 until_ok 50 "the tray menu opens" sh -c "xdotool search --onlyvisible --classname keldrin | grep -vx '$ICON' | grep -q ."
 xdotool key --delay 100 Down Return
 back_in_its_view "Show in the tray menu"
+until_ok 50 "the About window is back with the main window" is_viewable "$ABOUT"
 
 echo "test_tray: the window went to the tray and came back twice, in the expanded view ($EXPANDED px wide)"
