@@ -106,6 +106,11 @@ public:
     // (end)
 
     // --- shell: views, tray, About (Form1_shell.cpp)
+    void Command3_Click(); // compact and expanded view
+    void ShowInTray(); // icon into the notification area, window hidden
+    void RestoreFromTray(); // window back in its view, icon removed
+    void Picture1_Click(); // the About window, one at a time
+    class TrayIcon& tray() { return *trayIcon; }
     // (end)
 
     // --- settings (Form1_settings.cpp)
@@ -157,6 +162,7 @@ private:
     // (end)
 
     // --- shell state
+    class TrayIcon* trayIcon = nullptr; // owned by this window as its child
     // (end)
 
     // --- settings state

@@ -1,16 +1,145 @@
 #include "Form1.h"
 
+#include "TrayIcon.h"
+#include "frmAbout.h"
 #include "ui_Form1.h"
 
 #include <QEvent>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <functional>
+
+// The resources live in the GUI library; a static library's resources are registered only when
+// asked for by name, and only from the global namespace.
+static void initShellResources()
+{
+    Q_INIT_RESOURCE(keldrin);
+}
 
 namespace keldrin {
 
-void Form1::setupShell() {}
+namespace {
+constexpr int kCompactOuterWidth = 6180;
+constexpr int kExpandedOuterWidth = 12870;
+
+QIcon applicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/keldrin/keldrin-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+// A click is a left press and release on the same label, as a button would count it.
+class ClickFilter : public QObject
+{
+public:
+    ClickFilter(QObject* parent, std::function<void()> onClick)
+        : QObject(parent)
+        , m_onClick(std::move(onClick))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_pressed = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            auto* widget = qobject_cast<QWidget*>(watched);
+            const bool click = m_pressed && mouse->button() == Qt::LeftButton && widget
+                && widget->rect().contains(mouse->position().toPoint());
+            m_pressed = false;
+            if (click)
+                m_onClick();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onClick;
+    bool m_pressed = false;
+};
+// A closed About window may linger until its deletion runs; only an open one counts.
+frmAbout* openAboutWindow(QWidget* owner)
+{
+    for (frmAbout* about : owner->findChildren<frmAbout*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (about->isVisible())
+            return about;
+    }
+    return nullptr;
+}
+
+// Shows a window in front, also when it was minimised: raising alone leaves it minimised, and a
+// hidden window shown with its minimised state still set would come back minimised.
+void bringBack(QWidget* window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+} // namespace
+
+void Form1::setupShell()
+{
+    initShellResources();
+    setWindowIcon(applicationIcon());
+    ui->Picture1->setPixmap(QPixmap(QStringLiteral(":/keldrin/logo.png")));
+    ui->Picture1->installEventFilter(new ClickFilter(ui->Picture1, [this] { Picture1_Click(); }));
+    connect(ui->Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+
+    trayIcon = new TrayIcon(this);
+    connect(trayIcon, &TrayIcon::restoreRequested, this, [this] { RestoreFromTray(); });
+}
+
+void Form1::Command3_Click()
+{
+    const QString caption = ui->Command3->text();
+    if (caption == QLatin1String(">>")) {
+        setOuterWidth(kExpandedOuterWidth);
+        ui->Command3->setText(QStringLiteral("<<"));
+    } else if (caption == QLatin1String("<<")) {
+        setOuterWidth(kCompactOuterWidth);
+        ui->Command3->setText(QStringLiteral(">>"));
+    }
+}
 
 void Form1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized())
+        ShowInTray();
+}
+
+void Form1::ShowInTray()
+{
+    // Without a notification area a hidden window could never be brought back: it stays
+    // minimised on the taskbar instead.
+    if (!TrayIcon::available())
+        return;
+    trayIcon->add(windowIcon());
+    hide();
+}
+
+void Form1::RestoreFromTray()
+{
+    bringBack(this);
+    trayIcon->remove();
+    // An open About window was minimised together with its owner; the window manager brings it
+    // back only when the owner is restored in place, not when it comes back from hiding.
+    if (frmAbout* about = openAboutWindow(this))
+        bringBack(about);
+}
+
+void Form1::Picture1_Click()
+{
+    frmAbout* about = openAboutWindow(this);
+    if (!about)
+        about = new frmAbout(this);
+    bringBack(about);
 }
 
 } // namespace keldrin

@@ -1,0 +1,70 @@
+#include "TrayIcon.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace keldrin {
+
+namespace {
+std::optional<bool>& forcedAvailability()
+{
+    static std::optional<bool> forced;
+    return forced;
+}
+} // namespace
+
+TrayIcon::TrayIcon(QWidget* window)
+    : QObject(window)
+{
+    setObjectName(QStringLiteral("trayIcon"));
+    m_icon = new QSystemTrayIcon(this);
+    m_icon->setToolTip(QStringLiteral("Keldrin"));
+
+    // The menu is a child of the window so that it lives and dies with it; as a pop-up it is a
+    // window of its own and shows even while the main window is hidden.
+    TrayMenu = new QMenu(QStringLiteral("TrayMenu"), window);
+    TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    TrayShow = TrayMenu->addAction(QStringLiteral("Show"));
+    TrayShow->setObjectName(QStringLiteral("TrayShow"));
+    m_icon->setContextMenu(TrayMenu);
+
+    connect(TrayShow, &QAction::triggered, this, &TrayIcon::restoreRequested);
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            Q_EMIT restoreRequested();
+    });
+}
+
+TrayIcon::~TrayIcon() = default;
+
+bool TrayIcon::available()
+{
+    if (forcedAvailability())
+        return *forcedAvailability();
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayIcon::setAvailableForTest(std::optional<bool> available)
+{
+    forcedAvailability() = available;
+}
+
+void TrayIcon::add(const QIcon& icon)
+{
+    m_icon->setIcon(icon);
+    m_icon->show();
+}
+
+void TrayIcon::remove()
+{
+    m_icon->hide();
+}
+
+bool TrayIcon::isAdded() const
+{
+    return m_icon->isVisible();
+}
+
+} // namespace keldrin

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <optional>
+
+class QAction;
+class QIcon;
+class QMenu;
+class QSystemTrayIcon;
+class QWidget;
+
+namespace keldrin {
+
+/// The main window's icon in the notification area, with the tip "Keldrin" and the pop-up menu
+/// TrayMenu holding the single item "Show" (TrayShow). A left double-click or "Show" asks for the
+/// window back through restoreRequested(); a single left click does nothing.
+class TrayIcon : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TrayIcon(QWidget* window);
+    ~TrayIcon() override;
+
+    /// Whether the desktop has a notification area that can hold the icon. Without one a shown
+    /// icon would be nowhere, so a hidden window could never be brought back.
+    static bool available();
+    /// Tests force the answer of available() (std::nullopt asks the desktop again).
+    static void setAvailableForTest(std::optional<bool> available);
+
+    void add(const QIcon& icon);
+    void remove();
+    bool isAdded() const;
+
+    QSystemTrayIcon* icon() const { return m_icon; }
+    QMenu* TrayMenu = nullptr;
+    QAction* TrayShow = nullptr;
+
+Q_SIGNALS:
+    void restoreRequested();
+
+private:
+    QSystemTrayIcon* m_icon = nullptr;
+};
+
+} // namespace keldrin
