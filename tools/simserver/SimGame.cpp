@@ -7,93 +7,102 @@ namespace keldrin::sim {
 
 namespace {
 
-    constexpr int kMaxRequestChars = 2047;
-    constexpr int kMaxCommandChars = 1023;
+constexpr int kMaxRequestChars = 2047;
+constexpr int kMaxCommandChars = 1023;
 
-    bool startsComment(const QByteArray& s, qsizetype i)
-    {
-        return s[i] == '/' && i + 1 < s.size() && s[i + 1] == '/';
-    }
+bool startsComment(const QByteArray& s, qsizetype i)
+{
+    return s[i] == '/' && i + 1 < s.size() && s[i + 1] == '/';
+}
 
-    bool isBlank(char c) { return uchar(c) <= ' '; }
+bool isBlank(char c)
+{
+    return uchar(c) <= ' ';
+}
 
-    // Splits a console line into words: blanks separate, double quotes group (and may give an empty word),
-    // "//" ends the line. ';' is an ordinary character: it does not chain commands here.
-    QList<QByteArray> tokenize(const QByteArray& s)
-    {
-        QList<QByteArray> tokens;
-        qsizetype i = 0;
-        const qsizetype n = s.size();
-        for (;;) {
-            while (i < n && isBlank(s[i]))
-                ++i;
-            if (i >= n || startsComment(s, i))
-                break;
-            if (s[i] == '"') {
-                const qsizetype start = ++i;
-                while (i < n && s[i] != '"')
-                    ++i;
-                tokens.append(s.mid(start, i - start));
-                if (i < n)
-                    ++i;
-                continue;
-            }
-            const qsizetype start = i;
-            while (i < n && !isBlank(s[i]) && s[i] != '"' && !startsComment(s, i))
+// Splits a console line into words: blanks separate, double quotes group (and may give an empty word),
+// "//" ends the line. ';' is an ordinary character: it does not chain commands here.
+QList<QByteArray> tokenize(const QByteArray& s)
+{
+    QList<QByteArray> tokens;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    for (;;) {
+        while (i < n && isBlank(s[i]))
+            ++i;
+        if (i >= n || startsComment(s, i))
+            break;
+        if (s[i] == '"') {
+            const qsizetype start = ++i;
+            while (i < n && s[i] != '"')
                 ++i;
             tokens.append(s.mid(start, i - start));
-        }
-        return tokens;
-    }
-
-    QByteArray joinArgs(const QList<QByteArray>& args) { return args.join(' '); }
-
-    QByteArray stripColours(const QByteArray& name)
-    {
-        QByteArray out;
-        for (qsizetype i = 0; i < name.size(); ++i) {
-            if (name[i] == '^' && i + 1 < name.size() && name[i + 1] != '^') {
+            if (i < n)
                 ++i;
-                continue;
-            }
-            out.append(name[i]);
+            continue;
         }
-        return out;
+        const qsizetype start = i;
+        while (i < n && !isBlank(s[i]) && s[i] != '"' && !startsComment(s, i))
+            ++i;
+        tokens.append(s.mid(start, i - start));
     }
+    return tokens;
+}
 
-    bool allDigits(const QByteArray& s)
-    {
-        return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+QByteArray joinArgs(const QList<QByteArray>& args)
+{
+    return args.join(' ');
+}
+
+QByteArray stripColours(const QByteArray& name)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == '^' && i + 1 < name.size() && name[i + 1] != '^') {
+            ++i;
+            continue;
+        }
+        out.append(name[i]);
     }
+    return out;
+}
 
-    QByteArray line(const QByteArray& text) { return text + '\n'; }
+bool allDigits(const QByteArray& s)
+{
+    return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
-    const char* const kNames[] = {
-        "Alice",
-        "A Very Long Player Name",
-        "Sgt Rock",
-        "^1Red^7 Baron",
-        "Pvt Ryan",
-        "Doc",
-        "Lt Dan",
-        "Big Al",
-        "Major  Pain",
-        "x",
-        "Hans im Glueck",
-        "Bob the Builder",
-        "Easy Company",
-        "Mad Max",
-        "Kilroy",
-        "Cpl Punishment",
-        "Gunny",
-        "Tex",
-        "Rosie the Riveter",
-        "Smiley",
-        "Dusty",
-        "Ace of Spades",
-        "Pfc Jones",
-        "Nomad",
-    };
+QByteArray line(const QByteArray& text)
+{
+    return text + '\n';
+}
+
+const char* const kNames[] = {
+    "Alice",
+    "A Very Long Player Name",
+    "Sgt Rock",
+    "^1Red^7 Baron",
+    "Pvt Ryan",
+    "Doc",
+    "Lt Dan",
+    "Big Al",
+    "Major  Pain",
+    "x",
+    "Hans im Glueck",
+    "Bob the Builder",
+    "Easy Company",
+    "Mad Max",
+    "Kilroy",
+    "Cpl Punishment",
+    "Gunny",
+    "Tex",
+    "Rosie the Riveter",
+    "Smiley",
+    "Dusty",
+    "Ace of Spades",
+    "Pfc Jones",
+    "Nomad",
+};
 
 } // namespace
 
@@ -131,9 +140,9 @@ const QStringList& SimGame::stockMaps()
 {
     static const QStringList maps = {
         QStringLiteral("obj/obj_team1"), QStringLiteral("obj/obj_team2"), QStringLiteral("obj/obj_team3"),
-        QStringLiteral("obj/obj_team4"), QStringLiteral("obj/renan"), QStringLiteral("obj/stlo"),
-        QStringLiteral("dm/mohdm1"), QStringLiteral("dm/mohdm2"), QStringLiteral("dm/mohdm3"),
-        QStringLiteral("dm/mohdm4"), QStringLiteral("dm/mohdm5"), QStringLiteral("dm/mohdm6"),
+        QStringLiteral("obj/obj_team4"), QStringLiteral("obj/renan"),     QStringLiteral("obj/stlo"),
+        QStringLiteral("dm/mohdm1"),     QStringLiteral("dm/mohdm2"),     QStringLiteral("dm/mohdm3"),
+        QStringLiteral("dm/mohdm4"),     QStringLiteral("dm/mohdm5"),     QStringLiteral("dm/mohdm6"),
         QStringLiteral("dm/mohdm7"),
     };
     return maps;
@@ -145,7 +154,7 @@ SimGame::SimGame(const SimOptions& options)
     , m_random(options.seed)
 {
     addCvar(QStringLiteral("sv_maxclients"), QString::number(qBound(1, options.maxClients, 64)), QStringLiteral("1"),
-        true);
+            true);
     addCvar(QStringLiteral("sv_privateClients"), QString::number(qMax(0, options.privateClients)), QStringLiteral("0"));
     addCvar(QStringLiteral("sv_maplist"), options.mapList, QString());
     addCvar(QStringLiteral("sv_privatePassword"), QString(), QString());
@@ -214,8 +223,8 @@ void SimGame::buildRoster(int players)
         else if (slot == 6)
             p.address = "10.0.0.70:" + port;
         else if (slot % 2)
-            p.address = "10.1." + QByteArray::number(slot) + '.' + QByteArray::number(2 + m_random.bounded(250))
-                + ':' + port;
+            p.address
+                = "10.1." + QByteArray::number(slot) + '.' + QByteArray::number(2 + m_random.bounded(250)) + ':' + port;
         else
             p.address = "127.0.0.1:" + port;
         p.rate = p.address.startsWith("127.") ? 99999 : 25000;
@@ -252,7 +261,7 @@ SimGame::Request SimGame::parseRequest(const QByteArray& datagram)
     // The fifth byte is skipped unread.
     QByteArray text = datagram.mid(5);
     const qsizetype end = std::min(text.indexOf('\n') < 0 ? text.size() : text.indexOf('\n'),
-        text.indexOf('\0') < 0 ? text.size() : text.indexOf('\0'));
+                                   text.indexOf('\0') < 0 ? text.size() : text.indexOf('\0'));
     text = text.left(qMin<qsizetype>(end, kMaxRequestChars)).replace('%', '.');
 
     const QList<QByteArray> words = tokenize(text);
@@ -289,9 +298,9 @@ QList<QByteArray> SimGame::handleDatagram(const QByteArray& datagram)
     if (!r.isRcon)
         return {};
     if (m_password.isEmpty())
-        return packReply({ line("No rconpassword set on the server.") });
+        return packReply({line("No rconpassword set on the server.")});
     if (!passwordAccepted(r))
-        return packReply({ line("Bad rconpassword.") });
+        return packReply({line("Bad rconpassword.")});
     return packReply(execute(r.command));
 }
 
@@ -303,9 +312,9 @@ QList<QByteArray> SimGame::execute(const QByteArray& commandLine)
     const QByteArray name = words[0].toLower();
     const QList<QByteArray> args = words.mid(1);
     const bool running = !m_map.isEmpty();
-    static const QList<QByteArray> needRunning = { "status", "dumpuser", "clientkick", "say", "restart" };
+    static const QList<QByteArray> needRunning = {"status", "dumpuser", "clientkick", "say", "restart"};
     if (needRunning.contains(name) && !running)
-        return { line("Server is not running.") };
+        return {line("Server is not running.")};
     if (name == "status")
         return status();
     if (name == "dumpuser")
@@ -363,7 +372,7 @@ QList<QByteArray> SimGame::cvarCommand(Cvar& c, const QList<QByteArray>& args)
             text += ", the default";
         else
             text += " default:\"" + c.defaultValue.toLatin1() + "\"";
-        QList<QByteArray> out { line(text) };
+        QList<QByteArray> out {line(text)};
         if (c.hasPending)
             out.append(line("latched: \"" + c.pending.toLatin1() + "\""));
         return out;
@@ -382,7 +391,7 @@ QList<QByteArray> SimGame::cvarCommand(Cvar& c, const QList<QByteArray>& args)
         return {};
     c.hasPending = true;
     c.pending = value;
-    return { line(c.name.toLatin1() + " will be changed upon restarting.") };
+    return {line(c.name.toLatin1() + " will be changed upon restarting.")};
 }
 
 SimPlayer* SimGame::playerByHandle(const QByteArray& handle)
@@ -406,18 +415,18 @@ SimPlayer* SimGame::playerByHandle(const QByteArray& handle)
 QList<QByteArray> SimGame::dumpUser(const QList<QByteArray>& args)
 {
     if (args.size() != 1)
-        return { line("Usage: dumpuser <userid>") };
+        return {line("Usage: dumpuser <userid>")};
     const SimPlayer* p = playerByHandle(args[0]);
     if (!p)
-        return { line("Player " + args[0] + " is not on the server") };
+        return {line("Player " + args[0] + " is not on the server")};
     const QList<std::pair<QByteArray, QByteArray>> info = {
-        { "ip", p->address },
-        { "name", p->name },
-        { "rate", QByteArray::number(p->rate) },
-        { "snaps", "20" },
-        { "dm_playermodel", "american_army" },
+        {"ip", p->address},
+        {"name", p->name},
+        {"rate", QByteArray::number(p->rate)},
+        {"snaps", "20"},
+        {"dm_playermodel", "american_army"},
     };
-    QList<QByteArray> out { "userinfo\n", "--------\n" };
+    QList<QByteArray> out {"userinfo\n", "--------\n"};
     for (const auto& [key, value] : info)
         out.append(key.leftJustified(20, ' ') + " : " + value + '\n');
     return out;
@@ -426,16 +435,16 @@ QList<QByteArray> SimGame::dumpUser(const QList<QByteArray>& args)
 QList<QByteArray> SimGame::clientKick(const QList<QByteArray>& args)
 {
     if (args.size() != 1)
-        return { line("Usage: clientkick <client number>") };
+        return {line("Usage: clientkick <client number>")};
     if (!allDigits(args[0]))
-        return { line("Bad slot number: " + args[0]) };
+        return {line("Bad slot number: " + args[0])};
     const int slot = args[0].toInt();
     if (slot >= cvar(QStringLiteral("sv_maxclients")).toInt())
-        return { line("Bad client slot: " + QByteArray::number(slot)) };
+        return {line("Bad client slot: " + QByteArray::number(slot))};
     const auto it
         = std::find_if(m_roster.begin(), m_roster.end(), [slot](const SimPlayer& p) { return p.slot == slot; });
     if (it == m_roster.end())
-        return { line("Client " + QByteArray::number(slot) + " is not active") };
+        return {line("Client " + QByteArray::number(slot) + " is not active")};
     const SimPlayer gone = *it;
     m_roster.erase(it);
     if (gone.state == SimPlayer::Zombie)
@@ -451,18 +460,21 @@ QList<QByteArray> SimGame::say(const QList<QByteArray>& args)
     if (args.isEmpty())
         return {};
     const QByteArray text = joinArgs(args);
-    return { line("console: " + text), line("broadcast: print \"\x02" "console: " + text + "\\n\"") };
+    return {line("console: " + text),
+            line("broadcast: print \"\x02"
+                 "console: "
+                 + text + "\\n\"")};
 }
 
 QList<QByteArray> SimGame::loadMap(const QList<QByteArray>& args)
 {
     if (args.isEmpty())
-        return { line("Usage: map <mapname>") };
+        return {line("Usage: map <mapname>")};
     const QString wanted = QString::fromLatin1(args[0]);
     const auto it = std::find_if(stockMaps().begin(), stockMaps().end(),
-        [&](const QString& m) { return m.compare(wanted, Qt::CaseInsensitive) == 0; });
+                                 [&](const QString& m) { return m.compare(wanted, Qt::CaseInsensitive) == 0; });
     if (it == stockMaps().end())
-        return { line("Can't find map maps/" + args[0] + ".bsp") };
+        return {line("Can't find map maps/" + args[0] + ".bsp")};
 
     // A new map takes the latched values, and players beyond a smaller slot count are gone.
     for (Cvar& c : m_cvars) {
@@ -484,7 +496,7 @@ QList<QByteArray> SimGame::loadMap(const QList<QByteArray>& args)
     // Enough lines that the log does not fit one datagram, as on a real load.
     for (int i = 0; i < 160; ++i) {
         out.append(line("  precaching textures/" + map + "/surface_" + QByteArray::number(i).rightJustified(3, '0')
-            + ".tga (" + QByteArray::number(1024 + i * 37) + " bytes)"));
+                        + ".tga (" + QByteArray::number(1024 + i * 37) + " bytes)"));
     }
     out.append("-----------------------------------\n");
     out.append(line(QByteArray::number(m_roster.size()) + " clients reconnected"));
@@ -494,7 +506,7 @@ QList<QByteArray> SimGame::loadMap(const QList<QByteArray>& args)
 QList<QByteArray> SimGame::restart()
 {
     // Latched values wait for the next map load.
-    return { "------ Server Restart ------\n", line("Server: " + m_map.toLatin1()) };
+    return {"------ Server Restart ------\n", line("Server: " + m_map.toLatin1())};
 }
 
 } // namespace keldrin::sim

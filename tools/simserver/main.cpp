@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 namespace {
-int signalPipe[2] = { -1, -1 };
+int signalPipe[2] = {-1, -1};
 
 void onSignal(int)
 {
@@ -44,30 +44,32 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("keldrin-simserver"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("A simulated game server that answers rcon requests on 127.0.0.1."));
+    parser.setApplicationDescription(
+        QStringLiteral("A simulated game server that answers rcon requests on 127.0.0.1."));
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("UDP port; 0 picks a free one."),
-        QStringLiteral("port"), QStringLiteral("12203"));
+                                  QStringLiteral("port"), QStringLiteral("12203"));
     const QCommandLineOption password(QStringLiteral("password"),
-        QStringLiteral("rcon password; without it every request is refused."), QStringLiteral("text"));
+                                      QStringLiteral("rcon password; without it every request is refused."),
+                                      QStringLiteral("text"));
     const QCommandLineOption maxClients(QStringLiteral("maxclients"), QStringLiteral("Number of slots (1 to 64)."),
-        QStringLiteral("n"), QStringLiteral("16"));
-    const QCommandLineOption privateClients(
-        QStringLiteral("privateclients"), QStringLiteral("Reserved slots."), QStringLiteral("n"), QStringLiteral("2"));
+                                        QStringLiteral("n"), QStringLiteral("16"));
+    const QCommandLineOption privateClients(QStringLiteral("privateclients"), QStringLiteral("Reserved slots."),
+                                            QStringLiteral("n"), QStringLiteral("2"));
     const QCommandLineOption players(QStringLiteral("players"), QStringLiteral("Simulated players at start."),
-        QStringLiteral("n"), QStringLiteral("8"));
+                                     QStringLiteral("n"), QStringLiteral("8"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed for names, pings and ports."),
-        QStringLiteral("n"), QStringLiteral("1"));
+                                  QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption map(QStringLiteral("map"), QStringLiteral("Map at start; empty: no map loaded."),
-        QStringLiteral("path"), QStringLiteral("obj/obj_team1"));
+                                 QStringLiteral("path"), QStringLiteral("obj/obj_team1"));
     const QCommandLineOption mapList(QStringLiteral("maplist"), QStringLiteral("Value of sv_maplist."),
-        QStringLiteral("maps"), keldrin::sim::SimOptions().mapList);
+                                     QStringLiteral("maps"), keldrin::sim::SimOptions().mapList);
     const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Log every request to stderr."));
     const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Answer nothing."));
-    const QCommandLineOption dropAfter(
-        QStringLiteral("drop-after"), QStringLiteral("Answer n requests, then nothing."), QStringLiteral("n"));
+    const QCommandLineOption dropAfter(QStringLiteral("drop-after"), QStringLiteral("Answer n requests, then nothing."),
+                                       QStringLiteral("n"));
     parser.addOptions(
-        { port, password, maxClients, privateClients, players, seed, map, mapList, verbose, silent, dropAfter });
+        {port, password, maxClients, privateClients, players, seed, map, mapList, verbose, silent, dropAfter});
     parser.process(app);
 
     auto number = [&](const QCommandLineOption& option) {
@@ -75,7 +77,7 @@ int main(int argc, char* argv[])
         const long long value = parser.value(option).toLongLong(&ok);
         if (!ok || value < 0) {
             std::fprintf(stderr, "keldrin-simserver: --%s needs a whole number of 0 or more\n",
-                qPrintable(option.names().constFirst()));
+                         qPrintable(option.names().constFirst()));
             std::exit(2);
         }
         return value;
@@ -101,7 +103,7 @@ int main(int argc, char* argv[])
     const long long wantedPort = number(port);
     if (wantedPort > 65535 || !server.listen(quint16(wantedPort))) {
         std::fprintf(stderr, "keldrin-simserver: cannot listen on 127.0.0.1:%lld: %s\n", wantedPort,
-            qPrintable(server.errorString()));
+                     qPrintable(server.errorString()));
         return 1;
     }
 #ifdef Q_OS_UNIX
