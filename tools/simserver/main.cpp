@@ -42,6 +42,9 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("keldrin-simserver"));
+#ifdef Q_OS_UNIX
+    quitOnTermination(app);
+#endif
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -106,9 +109,6 @@ int main(int argc, char* argv[])
                      qPrintable(server.errorString()));
         return 1;
     }
-#ifdef Q_OS_UNIX
-    quitOnTermination(app);
-#endif
     std::printf("listening on 127.0.0.1:%u\n", unsigned(server.port()));
     std::fflush(stdout);
     return app.exec();
