@@ -16,7 +16,7 @@ const QByteArray kHeader("\xFF\xFF\xFF\xFF\x01print\n", 11);
 
 QByteArray rcon(const QByteArray& command, const QByteArray& password = "secret")
 {
-    return QByteArray("\xFF\xFF\xFF\xFF\x02rcon \"", 10) + password + "\" " + command;
+    return QByteArray("\xFF\xFF\xFF\xFF\x02rcon \"", 11) + password + "\" " + command;
 }
 
 SimOptions quietOptions()
@@ -101,9 +101,14 @@ void TestSimServer::replies_data()
     QTest::newRow("no password set on the server")
         << QString() << map << none << rcon("status", "") << QByteArray("No rconpassword set on the server.\n");
     QTest::newRow("direction byte is not looked at")
-        << pw << map << none << QByteArray("\xFF\xFF\xFF\xFF\x00rcon \"secret\" say x", 28)
+        << pw << map << none << QByteArray("\xFF\xFF\xFF\xFF\x00rcon \"secret\" say x", 24)
         << QByteArray("console: x\nbroadcast: print \"\x02"
                       "console: x\\n\"\n");
+    QTest::newRow("unquoted password") << pw << map << none << QByteArray("\xFF\xFF\xFF\xFF\x02rcon secret dmflags")
+                                       << QByteArray("\"dmflags\" is:\"0\", the default\n");
+    QTest::newRow("quoted password with a blank")
+        << QStringLiteral("two words") << map << none << rcon("dmflags", "two words")
+        << QByteArray("\"dmflags\" is:\"0\", the default\n");
     QTest::newRow("status without a map")
         << pw << QString() << none << rcon("status") << QByteArray("Server is not running.\n");
     QTest::newRow("request ends at its first LF")
