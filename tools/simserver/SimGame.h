@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+
+namespace keldrin::sim {
+
+/// Bytes of reply text that one datagram carries at most, after its header.
+constexpr int kReplyTextLimit = 8176;
+
+/// The 11 bytes in front of every reply datagram: FF FF FF FF 01 "print" LF.
+QByteArray replyHeader();
+
+/// Packs the output of one request, given as the server's separate print calls, into reply datagrams:
+/// a datagram is sent before a print would overflow it, so a split can fall in the middle of a line.
+/// An empty output still gives one datagram (the header alone).
+QList<QByteArray> packReply(const QList<QByteArray>& prints);
+
+/// The text of a reply datagram (everything after the header).
+QByteArray replyText(const QByteArray& datagram);
+
+struct SimPlayer
+{
+    enum State { Active, Connecting, Zombie };
+    int slot = 0;
+    QByteArray name;
+    State state = Active;
+    int score = 0;
+    int ping = 0;
+    /// How far the ping may move at each status; 0 keeps it still.
+    int jitter = 0;
+    quint32 lastMsg = 0;
+    QByteArray address; // with port
+    int qport = 0;
+    int rate = 25000;
+};
+
+struct SimOptions
+{
+    QString password;
+    int maxClients = 16;
+    int privateClients = 2;
+    int players = 8;
+    quint32 seed = 1;
+    /// Empty: no map is loaded ("Server is not running.").
+    QString map = QStringLiteral("obj/obj_team1");
+    QString mapList = QStringLiteral("obj/obj_team1 obj/obj_team2 obj/obj_team3 obj/obj_team4");
+};
+
+/// The console of a simulated game server: takes request datagrams, answers with reply datagrams.
+/// No sockets and no clock, so tests drive it directly.
+class SimGame
+{
+public:
+    explicit SimGame(const SimOptions& options);
+
+    struct Request
+    {
+        bool isRcon = false;
+        QByteArray password;
+        /// The command line as the server runs it (cut, '%' replaced).
+        QByteArray command;
+    };
+    /// Reads a datagram the way the server does; isRcon is false when it gets no reply at all.
+    static Request parseRequest(const QByteArray& datagram);
+    bool passwordAccepted(const Request& request) const;
+
+    /// The reply datagrams for one request; empty when the request is not an rcon request (no reply).
+    QList<QByteArray> handleDatagram(const QByteArray& datagram);
+
+    /// Runs one console command line, as an authenticated request would; returns its print calls.
+    QList<QByteArray> execute(const QByteArray& line);
+
+    QList<SimPlayer>& roster() { return m_roster; }
+    QString map() const { return m_map; }
+    QString cvar(const QString& name) const;
+
+    static const QStringList& stockMaps();
+    static QByteArray statusRow(const SimPlayer& p);
+
+private:
+    struct Cvar
+    {
+        QString name; // the spelling it was registered with
+        QString value;
+        QString defaultValue;
+        bool latchedOnMap = false;
+        QString pending;
+        bool hasPending = false;
+    };
+    Cvar* findCvar(const QString& name);
+    const Cvar* findCvar(const QString& name) const;
+    void addCvar(const QString& name, const QString& value, const QString& def, bool latched = false);
+    void buildRoster(int players);
+    void movePings();
+    SimPlayer* playerByHandle(const QByteArray& handle);
+
+    QList<QByteArray> status();
+    QList<QByteArray> cvarCommand(Cvar& cvar, const QList<QByteArray>& args);
+    QList<QByteArray> dumpUser(const QList<QByteArray>& args);
+    QList<QByteArray> clientKick(const QList<QByteArray>& args);
+    QList<QByteArray> say(const QList<QByteArray>& args);
+    QList<QByteArray> loadMap(const QList<QByteArray>& args);
+    QList<QByteArray> restart();
+
+    QString m_password;
+    QString m_map;
+    QList<Cvar> m_cvars;
+    QList<SimPlayer> m_roster;
+    QRandomGenerator m_random;
+};
+
+} // namespace keldrin::sim

@@ -1,0 +1,61 @@
+#include "SimServer.h"
+
+#include <QNetworkDatagram>
+
+#include <cstdio>
+
+namespace keldrin::sim {
+
+SimServer::SimServer(const SimOptions& options, QObject* parent)
+    : QObject(parent)
+    , m_game(options)
+{
+    m_clock.start();
+    connect(&m_socket, &QUdpSocket::readyRead, this, &SimServer::readPending);
+}
+
+bool SimServer::listen(quint16 port)
+{
+    return m_socket.bind(QHostAddress::LocalHost, port);
+}
+
+void SimServer::log(const QString& text) const
+{
+    if (!m_verbose)
+        return;
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+void SimServer::readPending()
+{
+    while (m_socket.hasPendingDatagrams()) {
+        const QNetworkDatagram in = m_socket.receiveDatagram();
+        const QString from = in.senderAddress().toString() + ':' + QString::number(in.senderPort());
+        const SimGame::Request request = SimGame::parseRequest(in.data());
+        if (!request.isRcon) {
+            log(from + " not an rcon request, ignored");
+            continue;
+        }
+        const QString command = QString::fromLatin1(request.command);
+        if (m_faults.silent || (m_faults.dropAfter >= 0 && m_answered >= m_faults.dropAfter)) {
+            log(from + " dropped (fault mode): " + command);
+            continue;
+        }
+        const qint64 now = m_clock.elapsed();
+        if (!m_perAddress.allow(in.senderAddress().toString(), now)) {
+            log(from + " rate limited: " + command);
+            continue;
+        }
+        if (!m_game.passwordAccepted(request) && !m_badPasswords.allow(QString(), now)) {
+            log(from + " wrong password, rate limited");
+            continue;
+        }
+        log(from + (m_game.passwordAccepted(request) ? " " : " wrong password: ") + command);
+        ++m_answered;
+        for (const QByteArray& out : m_game.handleDatagram(in.data()))
+            m_socket.writeDatagram(out, in.senderAddress(), quint16(in.senderPort()));
+    }
+}
+
+} // namespace keldrin::sim

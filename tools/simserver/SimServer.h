@@ -1,0 +1,49 @@
+#pragma once
+
+#include "RateLimiter.h"
+#include "SimGame.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QUdpSocket>
+
+namespace keldrin::sim {
+
+/// The simulated game server on a real UDP socket bound to 127.0.0.1.
+class SimServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Faults
+    {
+        /// Drop every request (a server that has gone away).
+        bool silent = false;
+        /// Answer this many requests, then drop all; negative: never stop.
+        int dropAfter = -1;
+    };
+
+    explicit SimServer(const SimOptions& options, QObject* parent = nullptr);
+    /// Binds 127.0.0.1:port (0: a free port). False with errorString() set when it fails.
+    bool listen(quint16 port);
+    quint16 port() const { return m_socket.localPort(); }
+    QString errorString() const { return m_socket.errorString(); }
+    void setFaults(const Faults& faults) { m_faults = faults; }
+    /// Logs every request (without its password) to stderr.
+    void setVerbose(bool verbose) { m_verbose = verbose; }
+    SimGame& game() { return m_game; }
+
+private:
+    void readPending();
+    void log(const QString& text) const;
+
+    SimGame m_game;
+    QUdpSocket m_socket;
+    RateLimiter m_perAddress;
+    RateLimiter m_badPasswords;
+    QElapsedTimer m_clock;
+    Faults m_faults;
+    int m_answered = 0;
+    bool m_verbose = false;
+};
+
+} // namespace keldrin::sim
