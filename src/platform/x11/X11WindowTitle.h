@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
+
+typedef struct _XDisplay Display;
 
 namespace keldrin {
 
-/// The title of the window in front on the X desktop named by DISPLAY.
+/// The title of the window in front on the X desktop named by DISPLAY, read through a connection of
+/// its own (opened at the first question), whichever Qt platform the window uses. Without a display
+/// the title is empty; a window that vanishes while it is read gives the empty title too.
 class X11WindowTitle
 {
 public:
@@ -14,6 +19,14 @@ public:
     X11WindowTitle& operator=(const X11WindowTitle&) = delete;
 
     QString foregroundTitle();
+
+private:
+    bool ensureDisplay();
+    static void onConnectionLost(Display* display, void* self);
+
+    Display* m_display = nullptr;
+    bool m_lost = false;
+    QElapsedTimer m_lastOpenAttempt;
 };
 
 } // namespace keldrin
