@@ -104,7 +104,7 @@ void ReplyIntake::handleCvar(const QString& crlfText)
 {
     // Only the answer to a bare cvar name starts with its quoted name. Other replies can quote texts
     // that players choose (a name in a status table), which must never pass for a cvar value.
-    if (!replyStartsWith(crlfText, QLatin1String("\"")))
+    if (!replyStartsWith(st.replyText, QLatin1String("\"")))
         return;
     const QuotedPieces pieces = quotedPieces(crlfText);
     if (!pieces.key)
