@@ -1,0 +1,100 @@
+#include "platform/x11/X11WindowTitle.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+using namespace keldrin;
+
+// Plain X windows made by the test on its own connection, activated through the window manager.
+class TestX11Title : public QObject
+{
+    Q_OBJECT
+
+    Display* dpy = nullptr;
+
+    Window makeWindow(const QByteArray& latin1Title, const QByteArray& utf8Title = {})
+    {
+        const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 10, 10, 200, 100, 0, 0, 0);
+        XStoreName(dpy, w, latin1Title.constData());
+        if (!utf8Title.isEmpty()) {
+            XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False), XInternAtom(dpy, "UTF8_STRING", False),
+                            8, PropModeReplace, reinterpret_cast<const unsigned char*>(utf8Title.constData()),
+                            int(utf8Title.size()));
+        }
+        XMapWindow(dpy, w);
+        XSync(dpy, False);
+        return w;
+    }
+
+    bool activate(Window w)
+    {
+        return QProcess::execute(QStringLiteral("xdotool"),
+                                 {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(w)})
+            == 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (run inside scripts/with-desktop)");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs xdotool");
+        dpy = XOpenDisplay(nullptr);
+        QVERIFY(dpy);
+    }
+    void cleanupTestCase()
+    {
+        if (dpy)
+            XCloseDisplay(dpy);
+    }
+
+    void titleOfTheActiveWindow()
+    {
+        X11WindowTitle title;
+        const Window game = makeWindow("Medal of Honor Allied Assault");
+        QVERIFY(activate(game));
+        QTRY_COMPARE(title.foregroundTitle(), QStringLiteral("Medal of Honor Allied Assault"));
+
+        // The UTF-8 name wins over the 8-bit one.
+        const Window other = makeWindow("Zoe", "Zo\xC3\xAB \xE2\x9C\x93");
+        QVERIFY(activate(other));
+        QTRY_COMPARE(title.foregroundTitle(), QStringLiteral("Zo\u00EB \u2713"));
+        XDestroyWindow(dpy, other);
+        XDestroyWindow(dpy, game);
+        XSync(dpy, False);
+    }
+
+    void aVanishedWindowIsNoCrash()
+    {
+        X11WindowTitle title;
+        for (int i = 0; i < 5; ++i) {
+            const Window w = makeWindow("Short lived");
+            QVERIFY(activate(w));
+            XDestroyWindow(dpy, w);
+            XSync(dpy, False);
+            // The window manager may still announce the destroyed window (BadWindow): asking must not crash.
+            title.foregroundTitle();
+        }
+        QTRY_VERIFY(title.foregroundTitle() != QLatin1String("Short lived"));
+    }
+
+    void noDisplayGivesTheEmptyTitle()
+    {
+        const QByteArray saved = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ":97531");
+        X11WindowTitle title;
+        QCOMPARE(title.foregroundTitle(), QString());
+        qunsetenv("DISPLAY");
+        X11WindowTitle none;
+        QCOMPARE(none.foregroundTitle(), QString());
+        qputenv("DISPLAY", saved);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestX11Title)
+#include "tst_x11title_desktop.moc"
