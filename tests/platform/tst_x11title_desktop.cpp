@@ -83,6 +83,29 @@ private Q_SLOTS:
         QTRY_VERIFY(title.foregroundTitle() != QLatin1String("Short lived"));
     }
 
+    // Without a window manager nobody announces the active window: the focus, here an unnamed child,
+    // leads up to the named window. (Under a window manager the announced window gives the same.)
+    void focusLeadsToTheNamedParent()
+    {
+        const Window top = makeWindow("Focus owner");
+        const Window child = XCreateSimpleWindow(dpy, top, 0, 0, 50, 50, 0, 0, 0);
+        XMapWindow(dpy, child);
+        XSync(dpy, False);
+        if (!activate(top)) {
+            // No window manager to ask: give the focus directly once the window is viewable.
+            QTRY_VERIFY([&] {
+                XWindowAttributes a;
+                return XGetWindowAttributes(dpy, child, &a) && a.map_state == IsViewable;
+            }());
+        }
+        XSetInputFocus(dpy, child, RevertToParent, CurrentTime);
+        XSync(dpy, False);
+        X11WindowTitle title;
+        QTRY_COMPARE(title.foregroundTitle(), QStringLiteral("Focus owner"));
+        XDestroyWindow(dpy, top);
+        XSync(dpy, False);
+    }
+
     void noDisplayGivesTheEmptyTitle()
     {
         const QByteArray saved = qgetenv("DISPLAY");
