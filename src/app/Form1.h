@@ -62,6 +62,8 @@ public:
     void ConsoleSay_KeyPress(int KeyAscii);
     /// The reply handling's core (console text, player list, map list), which the window mirrors.
     class ReplyIntake& replyIntake();
+    void showConsoleChange();
+    void showMapList();
     // (end of replies)
 
     // --- players (Form1_players.cpp)
@@ -122,8 +124,6 @@ private:
 
     // --- replies state
     class Form1Replies* m_replies = nullptr; // owned as a child QObject
-    void showConsoleChange();
-    void showMapList();
     // (end)
 
     // --- players state

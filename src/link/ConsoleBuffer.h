@@ -19,7 +19,7 @@ public:
     struct Change
     {
         bool cleared = false; // the console was emptied (the reply included)
-        QString appended;     // otherwise: the text added at its end
+        QString appended; // otherwise: the text added at its end
     };
 
     /// Appends the rewritten reply and one CR LF; empties the console when it is then past the limit.

@@ -194,7 +194,7 @@ bool ReplyIntake::ParseStatusRow(QStringView line, std::optional<RowRules>& rule
     if (!slot || !m_players.Add2List(*slot, cut->ping, cut->name, cut->ip))
         return false;
     if (!rules)
-        rules.emplace(RowRules{BanList(m_host.bans()), PingRule{m_host.minPingText(), m_host.highPingKick()}});
+        rules.emplace(RowRules {BanList(m_host.bans()), PingRule {m_host.minPingText(), m_host.highPingKick()}});
     KickIfBanned(st, m_queue, rules->bans, cut->ip, cut->name, *slot);
     return KickIfHighPing(st, m_queue, rules->ping, cut->ping, cut->name, *slot);
 }

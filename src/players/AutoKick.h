@@ -40,7 +40,7 @@ struct PingRule
 /// The ping check of one status row: one strike above the limit, none at or below it; at the fourth
 /// strike in a row, and with kicking on, announce and kick. False when the ping text or the limit is
 /// not a number (nothing changes then).
-bool KickIfHighPing(WindowState& st, SendQueue& queue, const PingRule& rule, const QString& ping,
-                    const QString& name, qint16 slot);
+bool KickIfHighPing(WindowState& st, SendQueue& queue, const PingRule& rule, const QString& ping, const QString& name,
+                    qint16 slot);
 
 } // namespace keldrin

@@ -10,7 +10,7 @@ bool PlayerList::InitList(qint16 sv_maxclients, qint16 privateClients)
     const int slotCount = std::max<int>(sv_maxclients, 0);
     const int privateSlots = std::clamp<int>(privateClients, 0, slotCount);
     if (slotCount != size() || privateSlots != m_privateSlots) {
-        m_slots.assign(size_t(slotCount), PlayerSlot{});
+        m_slots.assign(size_t(slotCount), PlayerSlot {});
         m_isChanged.assign(size_t(slotCount), 0);
         m_changed.clear();
         m_filled.clear();
@@ -19,7 +19,7 @@ bool PlayerList::InitList(qint16 sv_maxclients, qint16 privateClients)
     } else {
         // Same shape as before: only the lines that a status row filled need emptying.
         for (int slot : m_filled) {
-            m_slots[size_t(slot)] = PlayerSlot{};
+            m_slots[size_t(slot)] = PlayerSlot {};
             markChanged(slot);
         }
         m_filled.clear();
@@ -31,7 +31,7 @@ bool PlayerList::Add2List(qint16 IDNumber, const QString& ping, const QString& N
 {
     if (IDNumber < 0 || IDNumber >= size())
         return false;
-    m_slots[size_t(IDNumber)] = PlayerSlot{ping, Nick, IP};
+    m_slots[size_t(IDNumber)] = PlayerSlot {ping, Nick, IP};
     m_filled.push_back(IDNumber);
     markChanged(IDNumber);
     return true;

@@ -29,7 +29,7 @@ struct Window
     UdpPeer server;
     FakePlatform platform;
     QTemporaryDir dir;
-    Form1 w{platform, dir.path()};
+    Form1 w {platform, dir.path()};
 
     Window()
     {
@@ -102,16 +102,16 @@ private Q_SLOTS:
         }
         const auto cells = [list](int slot) {
             const QTreeWidgetItem* item = list->topLevelItem(slot);
-            return QStringList{item->text(1), item->text(2), item->text(3)};
+            return QStringList {item->text(1), item->text(2), item->text(3)};
         };
-        QCOMPARE(cells(0), (QStringList{"45", "Alice", "127.0.0.1"}));
-        QCOMPARE(cells(1), (QStringList{"999", "A Very Long Player Name", "10.0.0.7"}));
-        QCOMPARE(cells(2), (QStringList{"", "", ""}));
-        QCOMPARE(cells(5), (QStringList{"60", "Eve", "10.0.0.9"}));
+        QCOMPARE(cells(0), (QStringList {"45", "Alice", "127.0.0.1"}));
+        QCOMPARE(cells(1), (QStringList {"999", "A Very Long Player Name", "10.0.0.7"}));
+        QCOMPARE(cells(2), (QStringList {"", "", ""}));
+        QCOMPARE(cells(5), (QStringList {"60", "Eve", "10.0.0.9"}));
         QCOMPARE(t.w.controls().MapList->currentItem()->text(), QStringLiteral("obj/obj_team2"));
         // The banned address is announced and kicked through the queue.
         QCOMPARE(t.w.queue().entries(),
-                 (QStringList{"say \"kicking :A Very Long Player Name for Banned IP !\"", "clientkick 1"}));
+                 (QStringList {"say \"kicking :A Very Long Player Name for Banned IP !\"", "clientkick 1"}));
         // The console shows every reply, one line under the other.
         QVERIFY(t.w.controls().Main->toPlainText().contains(QLatin1String("\nmap: obj/obj_team2\n")));
         QCOMPARE(t.w.controls().Main->toPlainText(), ConsoleBuffer::displayText(t.w.replyIntake().console().text()));
@@ -119,8 +119,8 @@ private Q_SLOTS:
         // The next status reply rebuilds the list: the administrator's selection does not survive it.
         list->setCurrentItem(list->topLevelItem(5));
         QVERIFY(t.answer("map: obj/obj_team3\nnum\n---\n\n"));
-        QCOMPARE(cells(0), (QStringList{"", "", ""}));
-        QCOMPARE(cells(5), (QStringList{"", "", ""}));
+        QCOMPARE(cells(0), (QStringList {"", "", ""}));
+        QCOMPARE(cells(5), (QStringList {"", "", ""}));
         QVERIFY(list->selectedItems().isEmpty());
         QCOMPARE(t.w.controls().MapList->currentRow(), 2);
     }
@@ -140,7 +140,7 @@ private Q_SLOTS:
         w.controls().Text1->clear();
         QTest::keyClick(w.controls().Text1, Qt::Key_Return);
         QCOMPARE(w.queue().entries(),
-                 (QStringList{"g_gametype 2", "g_gametype 2", "say \"hello all\"", "say \"hello all\"", ""}));
+                 (QStringList {"g_gametype 2", "g_gametype 2", "say \"hello all\"", "say \"hello all\"", ""}));
         QCOMPARE(w.controls().ConsoleSay->text(), QStringLiteral("hello all"));
     }
 

@@ -46,8 +46,7 @@ QByteArray row(int slot, const QByteArray& ping, const QByteArray& name, const Q
         .toLatin1();
 }
 
-QByteArray statusReply(const QList<QByteArray>& rows, bool closingLine = true,
-                       const QByteArray& map = "obj/obj_team2")
+QByteArray statusReply(const QList<QByteArray>& rows, bool closingLine = true, const QByteArray& map = "obj/obj_team2")
 {
     QByteArray text = header() + "map: " + map + "\n"
         + "num score ping name            lastmsg address               qport rate  \n"
@@ -70,7 +69,7 @@ struct Rig
     WindowState st;
     SendQueue queue;
     FakeHost host;
-    ReplyIntake intake{st, queue, host};
+    ReplyIntake intake {st, queue, host};
 
     void reply(const QByteArray& datagram) { QCOMPARE(intake.handleDatagram(datagram), ReplyIntake::Outcome::Handled); }
     void slots_(int maxClients, int privateClients = 0)
@@ -97,11 +96,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("console");
-        QTest::newRow("LF") << "a\nb" << "a\r\n\nb";
-        QTest::newRow("CR") << "a\rb" << "a\r\nb";
-        QTest::newRow("CRLF") << "a\r\nb" << "a\r\n\r\n\nb";
-        QTest::newRow("LF CR") << "\n\r" << "\r\n\n\r\n";
-        QTest::newRow("no line end") << "abc" << "abc";
+        QTest::newRow("LF") << "a\nb"
+                            << "a\r\n\nb";
+        QTest::newRow("CR") << "a\rb"
+                            << "a\r\nb";
+        QTest::newRow("CRLF") << "a\r\nb"
+                              << "a\r\n\r\n\nb";
+        QTest::newRow("LF CR") << "\n\r"
+                               << "\r\n\n\r\n";
+        QTest::newRow("no line end") << "abc"
+                                     << "abc";
     }
     void consoleRewrite()
     {
@@ -123,7 +127,7 @@ private Q_SLOTS:
 
     void consoleTrimming_data()
     {
-        QTest::addColumn<int>("before");   // console length before the reply
+        QTest::addColumn<int>("before"); // console length before the reply
         QTest::addColumn<int>("replyLen"); // reply length; the console grows by it plus CR LF
         QTest::addColumn<bool>("emptied");
         QTest::newRow("lands on 10000") << 9990 << 8 << false;
@@ -161,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(rig.queue.size(), 2);
         rig.queue.markHeadSent();
         rig.reply(header());
-        QCOMPARE(rig.queue.entries(), QStringList{"b"});
+        QCOMPARE(rig.queue.entries(), QStringList {"b"});
     }
 
     void serverVariables_data()
@@ -173,27 +177,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("replyKey");
         // Every row starts from privateClients 1, maxClients 4, four lines.
         QTest::newRow("private slots") << cvarReply("sv_privateClients", "2") << 2 << 4 << 4 << "sv_privateClients";
-        QTest::newRow("private slots, small c") << cvarReply("sv_privateclients", "3") << 3 << 4 << 4
-                                                << "sv_privateclients";
-        QTest::newRow("private slots, the default") << header() + "\"sv_privateClients\" is:\"0\", the default\n" << 0
-                                                    << 4 << 4 << "sv_privateClients";
-        QTest::newRow("private not a number") << cvarReply("sv_privateClients", "2x") << 1 << 4 << 4
-                                              << "sv_privateClients";
-        QTest::newRow("private out of 16-bit range") << cvarReply("sv_privateClients", "40000") << 1 << 4 << 4
-                                                     << "sv_privateClients";
+        QTest::newRow("private slots, small c")
+            << cvarReply("sv_privateclients", "3") << 3 << 4 << 4 << "sv_privateclients";
+        QTest::newRow("private slots, the default") << header() + "\"sv_privateClients\" is:\"0\", the default\n"
+                                                    << 0 << 4 << 4 << "sv_privateClients";
+        QTest::newRow("private not a number")
+            << cvarReply("sv_privateClients", "2x") << 1 << 4 << 4 << "sv_privateClients";
+        QTest::newRow("private out of 16-bit range")
+            << cvarReply("sv_privateClients", "40000") << 1 << 4 << 4 << "sv_privateClients";
         QTest::newRow("slots 20") << cvarReply("sv_maxclients", "20") << 1 << 20 << 20 << "sv_maxclients";
         QTest::newRow("slots, upper case") << cvarReply("SV_MAXCLIENTS", "6") << 1 << 6 << 6 << "SV_MAXCLIENTS";
         QTest::newRow("slots 0") << cvarReply("sv_maxclients", "0") << 1 << 0 << 0 << "sv_maxclients";
         QTest::newRow("slots negative") << cvarReply("sv_maxclients", "-5") << 1 << 0 << 0 << "sv_maxclients";
         QTest::newRow("slots out of range") << cvarReply("sv_maxclients", "32768") << 1 << 4 << 4 << "sv_maxclients";
         QTest::newRow("slots empty value") << cvarReply("sv_maxclients", "") << 1 << 4 << 4 << "sv_maxclients";
-        QTest::newRow("slots without a value") << header() + "\"sv_maxclients\"\n" << 1 << 4 << 4
-                                               << "sv_maxclients";
+        QTest::newRow("slots without a value") << header() + "\"sv_maxclients\"\n" << 1 << 4 << 4 << "sv_maxclients";
         QTest::newRow("no quotes") << header() + "sv_maxclients is 8\n" << 1 << 4 << 4 << "";
         QTest::newRow("other cvar") << cvarReply("timelimit", "8") << 1 << 4 << 4 << "timelimit";
         // A player's name in a reply that is not a cvar answer must never pass for one.
-        QTest::newRow("quoted key inside another reply")
-            << header() + "console: \"sv_maxclients\" is:\"2\"\n" << 1 << 4 << 4 << "";
+        QTest::newRow("quoted key inside another reply") << header() + "console: \"sv_maxclients\" is:\"2\"\n"
+                                                         << 1 << 4 << 4 << "";
     }
     void serverVariables()
     {
@@ -217,7 +220,7 @@ private Q_SLOTS:
         rig.intake.players().Add2List(1, "5", "n", "ip");
         rig.reply(cvarReply("sv_maxclients", "4"));
         QCOMPARE(rig.st.pingHistory, PingHistory::build(4));
-        QCOMPARE(rig.cells(1), (QStringList{"", "", ""}));
+        QCOMPARE(rig.cells(1), (QStringList {"", "", ""}));
         QVERIFY(rig.intake.players().isPrivate(0));
         QVERIFY(!rig.intake.players().isPrivate(1));
     }
@@ -235,10 +238,10 @@ private Q_SLOTS:
                 first25 << QStringLiteral("obj/m%1").arg(i);
         }
         QTest::newRow("thirty maps") << thirty << first25 << QString::fromLatin1(thirty);
-        QTest::newRow("two blanks in a row") << QByteArray("a  b") << QStringList{"a", "", "b"} << "a  b";
-        QTest::newRow("outer blanks trimmed") << QByteArray("  a b  ") << QStringList{"a", "b"} << "a b";
-        QTest::newRow("empty") << QByteArray() << QStringList{} << "";
-        QTest::newRow("blanks only") << QByteArray("   ") << QStringList{} << "";
+        QTest::newRow("two blanks in a row") << QByteArray("a  b") << QStringList {"a", "", "b"} << "a  b";
+        QTest::newRow("outer blanks trimmed") << QByteArray("  a b  ") << QStringList {"a", "b"} << "a b";
+        QTest::newRow("empty") << QByteArray() << QStringList {} << "";
+        QTest::newRow("blanks only") << QByteArray("   ") << QStringList {} << "";
     }
     void mapList()
     {
@@ -261,18 +264,18 @@ private Q_SLOTS:
             "  2     0 ZMBI                    1600 127.0.0.1:55716        5151 99999",
             row(5, "48", "Big  Bob", "10.0.0.7:12203"),
         }));
-        QCOMPARE(rig.cells(0), (QStringList{"999", "Alice", "127.0.0.1"}));
-        QCOMPARE(rig.cells(1), (QStringList{"999", "A Very Long Player Name", "127.0.0.1"}));
-        QCOMPARE(rig.cells(2), (QStringList{"999", "", "127.0.0.1"}));
-        QCOMPARE(rig.cells(3), (QStringList{"", "", ""}));
-        QCOMPARE(rig.cells(5), (QStringList{"48", "Big  Bob", "10.0.0.7"}));
+        QCOMPARE(rig.cells(0), (QStringList {"999", "Alice", "127.0.0.1"}));
+        QCOMPARE(rig.cells(1), (QStringList {"999", "A Very Long Player Name", "127.0.0.1"}));
+        QCOMPARE(rig.cells(2), (QStringList {"999", "", "127.0.0.1"}));
+        QCOMPARE(rig.cells(3), (QStringList {"", "", ""}));
+        QCOMPARE(rig.cells(5), (QStringList {"48", "Big  Bob", "10.0.0.7"}));
         QCOMPARE(rig.intake.mapList().selected, 1);
         QCOMPARE(rig.intake.console().text().count(QLatin1String("Big  Bob")), 1);
 
         // The next reply rebuilds the list: a player who left is gone.
         rig.reply(statusReply({row(3, "30", "Carl", "1.2.3.4:5")}, true, "obj/obj_team1"));
-        QCOMPARE(rig.cells(0), (QStringList{"", "", ""}));
-        QCOMPARE(rig.cells(3), (QStringList{"30", "Carl", "1.2.3.4"}));
+        QCOMPARE(rig.cells(0), (QStringList {"", "", ""}));
+        QCOMPARE(rig.cells(3), (QStringList {"30", "Carl", "1.2.3.4"}));
         QCOMPARE(rig.intake.mapList().selected, 0);
     }
 
@@ -287,17 +290,17 @@ private Q_SLOTS:
         const QByteArray r1 = row(1, "40", "Bo", "2.2.2.2:1");
         const QByteArray r2 = row(2, "40", "Cid", "3.3.3.3:1");
         QTest::newRow("all good") << statusReply({r0, r1, r2}) << true << true << true;
-        QTest::newRow("slot at maxClients") << statusReply({r0, row(4, "40", "Bo", "2.2.2.2:1"), r2}) << false << false
-                                            << false;
+        QTest::newRow("slot at maxClients")
+            << statusReply({r0, row(4, "40", "Bo", "2.2.2.2:1"), r2}) << false << false << false;
         QTest::newRow("negative slot") << statusReply({r0, row(-1, "40", "Bo", "2.2.2.2:1"), r2}) << false << false
                                        << false;
-        QTest::newRow("slot not a number") << statusReply({r0, "  x 0 40 Bo 50 2.2.2.2:1 777 25000", r2}) << false
-                                           << false << false;
+        QTest::newRow("slot not a number")
+            << statusReply({r0, "  x 0 40 Bo 50 2.2.2.2:1 777 25000", r2}) << false << false << false;
         QTest::newRow("too few fields") << statusReply({r0, "  1 0 40", r2}) << false << false << false;
         QTest::newRow("ping not a number, row listed first")
             << statusReply({r0, row(1, "4x", "Bo", "2.2.2.2:1"), r2}) << true << false << false;
-        QTest::newRow("no closing empty line drops the last row") << statusReply({r0, r1, r2}, false) << true << false
-                                                                  << true;
+        QTest::newRow("no closing empty line drops the last row")
+            << statusReply({r0, r1, r2}, false) << true << false << true;
     }
     void statusStopsAtABadRow()
     {
@@ -373,7 +376,7 @@ private Q_SLOTS:
         rig.host.banList = {"192.168.0.1", ban};
         rig.reply(statusReply({row(2, "40", "Ann", address)}));
         const QStringList expected
-            = kicked ? QStringList{"say \"kicking :Ann for Banned IP !\"", "clientkick 2"} : QStringList{};
+            = kicked ? QStringList {"say \"kicking :Ann for Banned IP !\"", "clientkick 2"} : QStringList {};
         QCOMPARE(rig.queue.entries(), expected);
     }
 
@@ -407,8 +410,9 @@ private Q_SLOTS:
         for (int i = 0; i < replies; ++i)
             rig.reply(statusReply({row(11, ping, "Ann", "1.1.1.1:1")}));
         const QString shownPing = ping.startsWith("CNCT") || ping.startsWith("ZMBI") ? "999" : ping;
-        const QStringList expected
-            = kicked ? QStringList{"say Kicking : Ann for High ping of : " + shownPing, "clientkick 11"} : QStringList{};
+        const QStringList expected = kicked
+            ? QStringList {"say Kicking : Ann for High ping of : " + shownPing, "clientkick 11"}
+            : QStringList {};
         QCOMPARE(rig.queue.entries(), expected);
         QCOMPARE(PingHistory::PingCheck(rig.st.pingHistory, 11), count);
     }
@@ -434,8 +438,9 @@ private Q_SLOTS:
             rig.reply(statusReply({row(1, "400", "Ann", "8.8.8.8:1")}));
         QVERIFY(rig.queue.isEmpty());
         rig.reply(statusReply({row(1, "400", "Bad\"Guy;quit\r", "9.9.9.9:1")}));
-        QCOMPARE(rig.queue.entries(), (QStringList{"say \"kicking :BadGuyquit for Banned IP !\"", "clientkick 1",
-                                                   "say Kicking : BadGuyquit for High ping of : 400", "clientkick 1"}));
+        QCOMPARE(rig.queue.entries(),
+                 (QStringList {"say \"kicking :BadGuyquit for Banned IP !\"", "clientkick 1",
+                               "say Kicking : BadGuyquit for High ping of : 400", "clientkick 1"}));
         QCOMPARE(rig.st.pingKickFlag, qint16(0));
     }
 
@@ -454,7 +459,7 @@ private Q_SLOTS:
         QFETCH(bool, shown);
         Rig rig;
         rig.reply(reply);
-        QCOMPARE(rig.host.dumps, shown ? QStringList{QString::fromLatin1(reply)} : QStringList{});
+        QCOMPARE(rig.host.dumps, shown ? QStringList {QString::fromLatin1(reply)} : QStringList {});
     }
 
     void largeTablesStayFast()

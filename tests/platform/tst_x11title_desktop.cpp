@@ -21,8 +21,8 @@ class TestX11Title : public QObject
         const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 10, 10, 200, 100, 0, 0, 0);
         XStoreName(dpy, w, latin1Title.constData());
         if (!utf8Title.isEmpty()) {
-            XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False), XInternAtom(dpy, "UTF8_STRING", False),
-                            8, PropModeReplace, reinterpret_cast<const unsigned char*>(utf8Title.constData()),
+            XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False), XInternAtom(dpy, "UTF8_STRING", False), 8,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(utf8Title.constData()),
                             int(utf8Title.size()));
         }
         XMapWindow(dpy, w);

@@ -66,14 +66,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("readings");
         QTest::addColumn<QString>("count");
         QTest::addColumn<bool>("kickFlag");
-        QTest::newRow("one high") << 0 << "+" << "001" << false;
-        QTest::newRow("three high") << 5 << "+++" << "003" << false;
-        QTest::newRow("three high then low") << 0 << "+++-" << "000" << false;
-        QTest::newRow("four high in a row") << 0 << "++++" << "000" << true;
-        QTest::newRow("four high, slot 10") << 10 << "++++" << "000" << true;
-        QTest::newRow("three high, low, three high") << 3 << "+++-+++" << "003" << false;
-        QTest::newRow("five high") << 7 << "+++++" << "001" << false;
-        QTest::newRow("slot above 99 counts too") << 150 << "++++" << "000" << true;
+        QTest::newRow("one high") << 0 << "+"
+                                  << "001" << false;
+        QTest::newRow("three high") << 5 << "+++"
+                                    << "003" << false;
+        QTest::newRow("three high then low") << 0 << "+++-"
+                                             << "000" << false;
+        QTest::newRow("four high in a row") << 0 << "++++"
+                                            << "000" << true;
+        QTest::newRow("four high, slot 10") << 10 << "++++"
+                                            << "000" << true;
+        QTest::newRow("three high, low, three high") << 3 << "+++-+++"
+                                                     << "003" << false;
+        QTest::newRow("five high") << 7 << "+++++"
+                                   << "001" << false;
+        QTest::newRow("slot above 99 counts too") << 150 << "++++"
+                                                  << "000" << true;
     }
     void strikes()
     {

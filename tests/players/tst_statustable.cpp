@@ -13,12 +13,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("delim");
         QTest::addColumn<int>("count");
-        QTest::newRow("empty text") << "" << "\r\n" << -1;
-        QTest::newRow("empty delimiter") << "abc" << "" << 0;
-        QTest::newRow("none") << "abc" << "\r\n" << 0;
-        QTest::newRow("three pairs") << "a\r\nb\r\n\r\n" << "\r\n" << 3;
-        QTest::newRow("non-overlapping from the left") << "aaaa" << "aa" << 2;
-        QTest::newRow("lone CR and LF do not count") << "a\rb\nc\r\n" << "\r\n" << 1;
+        QTest::newRow("empty text") << ""
+                                    << "\r\n"
+                                    << -1;
+        QTest::newRow("empty delimiter") << "abc"
+                                         << "" << 0;
+        QTest::newRow("none") << "abc"
+                              << "\r\n"
+                              << 0;
+        QTest::newRow("three pairs") << "a\r\nb\r\n\r\n"
+                                     << "\r\n"
+                                     << 3;
+        QTest::newRow("non-overlapping from the left") << "aaaa"
+                                                       << "aa" << 2;
+        QTest::newRow("lone CR and LF do not count") << "a\rb\nc\r\n"
+                                                     << "\r\n"
+                                                     << 1;
     }
     void fCount()
     {
@@ -38,37 +48,73 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ip");
         // The real lines of a current server.
         QTest::newRow("real: connecting")
-            << "  0     0 CNCT Alice              1450 127.0.0.1:51000        4242 99999" << true << "0" << "999"
-            << "Alice" << "127.0.0.1";
+            << "  0     0 CNCT Alice              1450 127.0.0.1:51000        4242 99999" << true << "0"
+            << "999"
+            << "Alice"
+            << "127.0.0.1";
         QTest::newRow("real: long name with blanks")
             << "  1     0 CNCT A Very Long Player Name    1450 127.0.0.1:44585         777 99999" << true << "1"
-            << "999" << "A Very Long Player Name" << "127.0.0.1";
-        QTest::newRow("real: zombie, seven fields")
-            << "  2     0 ZMBI                    1600 127.0.0.1:55716        5151 99999" << true << "2" << "999" << ""
+            << "999"
+            << "A Very Long Player Name"
             << "127.0.0.1";
-        QTest::newRow("example row") << "3 0 45 Big  Bob 0 10.0.0.7:28 77 250" << true << "3" << "45" << "Big  Bob"
+        QTest::newRow("real: zombie, seven fields")
+            << "  2     0 ZMBI                    1600 127.0.0.1:55716        5151 99999" << true << "2"
+            << "999"
+            << ""
+            << "127.0.0.1";
+        QTest::newRow("example row") << "3 0 45 Big  Bob 0 10.0.0.7:28 77 250" << true << "3"
+                                     << "45"
+                                     << "Big  Bob"
                                      << "10.0.0.7";
         QTest::newRow("several blanks inside the name")
-            << " 12     7   80 The   Three  Blanks    20 1.2.3.4:5       1 25000" << true << "12" << "80"
-            << "The   Three  Blanks" << "1.2.3.4";
-        QTest::newRow("one-character name") << "4 0 60 X 20 1.2.3.4:5 1 25000" << true << "4" << "60" << "X"
+            << " 12     7   80 The   Three  Blanks    20 1.2.3.4:5       1 25000" << true << "12"
+            << "80"
+            << "The   Three  Blanks"
+            << "1.2.3.4";
+        QTest::newRow("one-character name") << "4 0 60 X 20 1.2.3.4:5 1 25000" << true << "4"
+                                            << "60"
+                                            << "X"
                                             << "1.2.3.4";
-        QTest::newRow("name that looks like fields") << "5 0 60 1 2 3 4 20 1.2.3.4:5 1 25000" << true << "5" << "60"
-                                                     << "1 2 3 4" << "1.2.3.4";
-        QTest::newRow("address without colon") << "6 0 60 Ann 20 loopback 1 25000" << true << "6" << "60" << "Ann"
+        QTest::newRow("name that looks like fields") << "5 0 60 1 2 3 4 20 1.2.3.4:5 1 25000" << true << "5"
+                                                     << "60"
+                                                     << "1 2 3 4"
+                                                     << "1.2.3.4";
+        QTest::newRow("address without colon") << "6 0 60 Ann 20 loopback 1 25000" << true << "6"
+                                               << "60"
+                                               << "Ann"
                                                << "loopback";
-        QTest::newRow("IPv6 address in brackets")
-            << "7 0 60 Ann 20 [2001:db8::7]:12203 1 25000" << true << "7" << "60" << "Ann" << "2001:db8::7";
-        QTest::newRow("tab is part of a field") << "8 0 60 A\tB 20 1.2.3.4:5 1 25000" << true << "8" << "60" << "A\tB"
+        QTest::newRow("IPv6 address in brackets") << "7 0 60 Ann 20 [2001:db8::7]:12203 1 25000" << true << "7"
+                                                  << "60"
+                                                  << "Ann"
+                                                  << "2001:db8::7";
+        QTest::newRow("tab is part of a field") << "8 0 60 A\tB 20 1.2.3.4:5 1 25000" << true << "8"
+                                                << "60"
+                                                << "A\tB"
                                                 << "1.2.3.4";
-        QTest::newRow("colour codes kept") << "9 0 60 ^1Red^7Guy 20 1.2.3.4:5 1 25000" << true << "9" << "60"
-                                           << "^1Red^7Guy" << "1.2.3.4";
-        QTest::newRow("cnct is case-sensitive") << "9 0 cnct Ann 20 1.2.3.4:5 1 25000" << true << "9" << "cnct"
-                                                << "Ann" << "1.2.3.4";
-        QTest::newRow("three fields") << "1 2 3" << false << "" << "" << "" << "";
-        QTest::newRow("three fields from the fourth") << "1 2 3 4 5 6" << false << "" << "" << "" << "";
-        QTest::newRow("empty line") << "" << false << "" << "" << "" << "";
-        QTest::newRow("blanks only") << "     " << false << "" << "" << "" << "";
+        QTest::newRow("colour codes kept") << "9 0 60 ^1Red^7Guy 20 1.2.3.4:5 1 25000" << true << "9"
+                                           << "60"
+                                           << "^1Red^7Guy"
+                                           << "1.2.3.4";
+        QTest::newRow("cnct is case-sensitive") << "9 0 cnct Ann 20 1.2.3.4:5 1 25000" << true << "9"
+                                                << "cnct"
+                                                << "Ann"
+                                                << "1.2.3.4";
+        QTest::newRow("three fields") << "1 2 3" << false << ""
+                                      << ""
+                                      << ""
+                                      << "";
+        QTest::newRow("three fields from the fourth") << "1 2 3 4 5 6" << false << ""
+                                                      << ""
+                                                      << ""
+                                                      << "";
+        QTest::newRow("empty line") << "" << false << ""
+                                    << ""
+                                    << ""
+                                    << "";
+        QTest::newRow("blanks only") << "     " << false << ""
+                                     << ""
+                                     << ""
+                                     << "";
     }
     void cut()
     {

@@ -65,8 +65,8 @@ Property readProperty(Display* display, Window window, Atom name, Atom type)
     unsigned long after = 0;
     unsigned char* data = nullptr;
     g_xError = false;
-    const int rc = XGetWindowProperty(display, window, name, 0, 4096, False, type, &actualType, &actualFormat,
-                                      &items, &after, &data);
+    const int rc = XGetWindowProperty(display, window, name, 0, 4096, False, type, &actualType, &actualFormat, &items,
+                                      &after, &data);
     if (rc == Success && !g_xError && data && actualType != None) {
         p.type = actualType;
         p.format = actualFormat;
@@ -80,20 +80,19 @@ Property readProperty(Display* display, Window window, Atom name, Atom type)
     return p;
 }
 
-Window activeWindow(Display* display, Window root, bool* known)
+Window activeWindow(Display* display, const X11Atoms& atoms, Window root, bool* known)
 {
-    const Atom netActive = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    const Property p = readProperty(display, root, netActive, XA_WINDOW);
+    const Property p = readProperty(display, root, atoms.netActiveWindow, XA_WINDOW);
     *known = p.type == XA_WINDOW && p.format == 32 && p.items >= 1;
     if (!*known)
         return None;
     return Window(*reinterpret_cast<const long*>(p.bytes.constData()));
 }
 
-QString windowName(Display* display, Window window)
+QString windowName(Display* display, const X11Atoms& atoms, Window window)
 {
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    const Property netName = readProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8);
+    const Atom utf8 = atoms.utf8String;
+    const Property netName = readProperty(display, window, atoms.netWmName, utf8);
     if (netName.type == utf8 && netName.format == 8)
         return QString::fromUtf8(netName.bytes);
 
@@ -121,17 +120,16 @@ QString windowName(Display* display, Window window)
     return title;
 }
 
-bool hasName(Display* display, Window window)
+bool hasName(Display* display, const X11Atoms& atoms, Window window)
 {
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    return readProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8).type != None
+    return readProperty(display, window, atoms.netWmName, atoms.utf8String).type != None
         || readProperty(display, window, XA_WM_NAME, AnyPropertyType).type != None;
 }
 
 // Without a window manager nobody announces the active window: start from the input focus (which
 // may be a child of the window) and walk up to the first window that carries a name, at most to
 // the top-level window.
-Window focusedTopLevel(Display* display, Window root)
+Window focusedTopLevel(Display* display, const X11Atoms& atoms, Window root)
 {
     Window focus = None;
     int revert = 0;
@@ -140,7 +138,7 @@ Window focusedTopLevel(Display* display, Window root)
         return None;
     Window current = focus;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-        if (hasName(display, current))
+        if (hasName(display, atoms, current))
             return current;
         Window rootReturn = None;
         Window parent = None;
@@ -182,9 +180,13 @@ bool X11WindowTitle::ensureDisplay()
         return false;
     m_lastOpenAttempt.start();
     m_display = XOpenDisplay(nullptr);
-    if (m_display)
-        XSetIOErrorExitHandler(m_display, &X11WindowTitle::onConnectionLost, this);
-    return m_display != nullptr;
+    if (!m_display)
+        return false;
+    XSetIOErrorExitHandler(m_display, &X11WindowTitle::onConnectionLost, this);
+    m_atoms.netActiveWindow = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+    m_atoms.netWmName = XInternAtom(m_display, "_NET_WM_NAME", False);
+    m_atoms.utf8String = XInternAtom(m_display, "UTF8_STRING", False);
+    return true;
 }
 
 QString X11WindowTitle::foregroundTitle()
@@ -194,12 +196,12 @@ QString X11WindowTitle::foregroundTitle()
     ErrorTrap trap(m_display);
     const Window root = DefaultRootWindow(m_display);
     bool managed = false;
-    Window window = activeWindow(m_display, root, &managed);
+    Window window = activeWindow(m_display, m_atoms, root, &managed);
     if (!managed)
-        window = focusedTopLevel(m_display, root);
+        window = focusedTopLevel(m_display, m_atoms, root);
     if (window == None)
         return {};
-    return windowName(m_display, window);
+    return windowName(m_display, m_atoms, window);
 }
 
 } // namespace keldrin
