@@ -195,6 +195,33 @@ private Q_SLOTS:
         QCOMPARE(w.PingCheck(0), QStringLiteral("002"));
     }
 
+    void aFloodOfFullTablesStaysCheap()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        w.show();
+        w.Winsock1_DataArrival(UdpPeer::header() + "\"sv_privateClients\" is:\"4\"\n");
+        w.Winsock1_DataArrival(UdpPeer::header() + "\"sv_maxclients\" is:\"64\"\n");
+        QByteArray table = UdpPeer::header() + kStatus.left(kStatus.indexOf("  0 "));
+        for (int s = 0; s < 64; ++s)
+            table += QString::asprintf("%3d %5d %4d %-15s %7u %-21s %5u %5u\n", s, 0, 40 + s,
+                                       qPrintable(QStringLiteral("Player %1").arg(s)), 50u,
+                                       qPrintable(QStringLiteral("10.0.0.%1:12203").arg(s)), 777u, 25000u)
+                         .toLatin1();
+        table += "\n";
+        constexpr int kReplies = 200;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < kReplies; ++i)
+            w.Winsock1_DataArrival(table);
+        QCoreApplication::processEvents();
+        const double perReplyMs = double(clock.nsecsElapsed()) / kReplies / 1e6;
+        qInfo("64-slot status reply through the window: %.3f ms", perReplyMs);
+        QCOMPARE(w.controls().ListView1->topLevelItem(63)->text(2), QStringLiteral("Player 63"));
+        QVERIFY2(perReplyMs < 5.0, qPrintable(QString::number(perReplyMs)));
+    }
+
     void theLargestSlotCountDoesNotFreezeTheWindow()
     {
         Window t;
