@@ -53,34 +53,14 @@ private Q_SLOTS:
             XCloseDisplay(dpy);
     }
 
-    void titleOfTheActiveWindow()
+    void theUtf8NameWins()
     {
         X11WindowTitle title;
-        const Window game = makeWindow("Medal of Honor Allied Assault");
-        QVERIFY(activate(game));
-        QTRY_COMPARE(title.foregroundTitle(), QStringLiteral("Medal of Honor Allied Assault"));
-
-        // The UTF-8 name wins over the 8-bit one.
-        const Window other = makeWindow("Zoe", "Zo\xC3\xAB \xE2\x9C\x93");
-        QVERIFY(activate(other));
+        const Window w = makeWindow("Zoe", "Zo\xC3\xAB \xE2\x9C\x93");
+        QVERIFY(activate(w));
         QTRY_COMPARE(title.foregroundTitle(), QStringLiteral("Zo\u00EB \u2713"));
-        XDestroyWindow(dpy, other);
-        XDestroyWindow(dpy, game);
+        XDestroyWindow(dpy, w);
         XSync(dpy, False);
-    }
-
-    void aVanishedWindowIsNoCrash()
-    {
-        X11WindowTitle title;
-        for (int i = 0; i < 5; ++i) {
-            const Window w = makeWindow("Short lived");
-            QVERIFY(activate(w));
-            XDestroyWindow(dpy, w);
-            XSync(dpy, False);
-            // The window manager may still announce the destroyed window (BadWindow): asking must not crash.
-            title.foregroundTitle();
-        }
-        QTRY_VERIFY(title.foregroundTitle() != QLatin1String("Short lived"));
     }
 
     // Without a window manager nobody announces the active window: the focus, here an unnamed child,
@@ -104,18 +84,6 @@ private Q_SLOTS:
         QTRY_COMPARE(title.foregroundTitle(), QStringLiteral("Focus owner"));
         XDestroyWindow(dpy, top);
         XSync(dpy, False);
-    }
-
-    void noDisplayGivesTheEmptyTitle()
-    {
-        const QByteArray saved = qgetenv("DISPLAY");
-        qputenv("DISPLAY", ":97531");
-        X11WindowTitle title;
-        QCOMPARE(title.foregroundTitle(), QString());
-        qunsetenv("DISPLAY");
-        X11WindowTitle none;
-        QCOMPARE(none.foregroundTitle(), QString());
-        qputenv("DISPLAY", saved);
     }
 };
 

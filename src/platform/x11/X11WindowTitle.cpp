@@ -1,5 +1,7 @@
 #include "X11WindowTitle.h"
 
+#include "X11ErrorTrap.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -7,156 +9,35 @@
 namespace keldrin {
 
 namespace {
-// After a failed open, ask again only now and then: the title is read once per status reply and a
-// display that is not there should cost nothing.
-constexpr qint64 kReopenDelayMs = 5000;
-// The walk from the focus up to the top-level window is short; a bound keeps a broken tree harmless.
-constexpr int kMaxDepth = 64;
 
-bool g_xError = false;
-
-int recordXError(Display*, XErrorEvent*)
+// One property of a window as raw bytes; empty when it is missing or of another type.
+QByteArray property(Display* display, Window window, Atom name, Atom type, int format)
 {
-    g_xError = true;
-    return 0;
-}
-
-// X errors are reported asynchronously through a process-wide handler. Install ours only while this
-// connection is used, so that a window that vanishes between two requests (BadWindow) is noted
-// instead of ending the program, and whatever handler was there before is restored.
-class ErrorTrap
-{
-public:
-    explicit ErrorTrap(Display* display)
-        : m_display(display)
-    {
-        XSync(m_display, False);
-        g_xError = false;
-        m_previous = XSetErrorHandler(recordXError);
-    }
-    ~ErrorTrap()
-    {
-        XSync(m_display, False);
-        XSetErrorHandler(m_previous);
-    }
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-private:
-    Display* m_display;
-    XErrorHandler m_previous;
-};
-
-// One property of a window as bytes; empty when it is missing or of another type.
-struct Property
-{
-    Atom type = None;
-    int format = 0;
-    QByteArray bytes;
-    unsigned long items = 0;
-};
-
-Property readProperty(Display* display, Window window, Atom name, Atom type)
-{
-    Property p;
     Atom actualType = None;
     int actualFormat = 0;
     unsigned long items = 0;
-    unsigned long after = 0;
+    unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    g_xError = false;
-    const int rc = XGetWindowProperty(display, window, name, 0, 4096, False, type, &actualType, &actualFormat, &items,
-                                      &after, &data);
-    if (rc == Success && !g_xError && data && actualType != None) {
-        p.type = actualType;
-        p.format = actualFormat;
-        p.items = items;
-        // 32-bit items are handed out as longs.
-        const size_t itemSize = actualFormat == 32 ? sizeof(long) : size_t(actualFormat / 8);
-        p.bytes = QByteArray(reinterpret_cast<const char*>(data), qsizetype(items * itemSize));
+    const int status = XGetWindowProperty(display, window, name, 0, 4096, False, type, &actualType, &actualFormat,
+                                          &items, &remaining, &data);
+    QByteArray bytes;
+    if (status == Success && data && actualType == type && actualFormat == format) {
+        const int unit = format == 32 ? int(sizeof(long)) : format / 8;
+        bytes = QByteArray(reinterpret_cast<const char*>(data), int(items) * unit);
     }
     if (data)
         XFree(data);
-    return p;
+    return bytes;
 }
 
-Window activeWindow(Display* display, const X11Atoms& atoms, Window root, bool* known)
-{
-    const Property p = readProperty(display, root, atoms.netActiveWindow, XA_WINDOW);
-    *known = p.type == XA_WINDOW && p.format == 32 && p.items >= 1;
-    if (!*known)
-        return None;
-    return Window(*reinterpret_cast<const long*>(p.bytes.constData()));
-}
-
-QString windowName(Display* display, const X11Atoms& atoms, Window window)
-{
-    const Atom utf8 = atoms.utf8String;
-    const Property netName = readProperty(display, window, atoms.netWmName, utf8);
-    if (netName.type == utf8 && netName.format == 8)
-        return QString::fromUtf8(netName.bytes);
-
-    const Property name = readProperty(display, window, XA_WM_NAME, AnyPropertyType);
-    if (name.format != 8 || name.type == None)
-        return {};
-    if (name.type == XA_STRING)
-        return QString::fromLatin1(name.bytes);
-    if (name.type == utf8)
-        return QString::fromUtf8(name.bytes);
-    // COMPOUND_TEXT and the like: let Xlib convert.
-    XTextProperty text;
-    text.value = reinterpret_cast<unsigned char*>(const_cast<char*>(name.bytes.constData()));
-    text.encoding = name.type;
-    text.format = 8;
-    text.nitems = name.items;
-    char** list = nullptr;
-    int count = 0;
-    QString title;
-    if (Xutf8TextPropertyToTextList(display, &text, &list, &count) >= Success && list) {
-        if (count > 0)
-            title = QString::fromUtf8(list[0]);
-        XFreeStringList(list);
-    }
-    return title;
-}
-
-bool hasName(Display* display, const X11Atoms& atoms, Window window)
-{
-    return readProperty(display, window, atoms.netWmName, atoms.utf8String).type != None
-        || readProperty(display, window, XA_WM_NAME, AnyPropertyType).type != None;
-}
-
-// Without a window manager nobody announces the active window: start from the input focus (which
-// may be a child of the window) and walk up to the first window that carries a name, at most to
-// the top-level window.
-Window focusedTopLevel(Display* display, const X11Atoms& atoms, Window root)
-{
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    if (focus == None || focus == PointerRoot || focus == root)
-        return None;
-    Window current = focus;
-    for (int depth = 0; depth < kMaxDepth; ++depth) {
-        if (hasName(display, atoms, current))
-            return current;
-        Window rootReturn = None;
-        Window parent = None;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        g_xError = false;
-        const Status ok = XQueryTree(display, current, &rootReturn, &parent, &children, &count);
-        if (children)
-            XFree(children);
-        if (!ok || g_xError || parent == None || parent == root)
-            return current;
-        current = parent;
-    }
-    return current;
-}
 } // namespace
 
-X11WindowTitle::X11WindowTitle() = default;
+X11WindowTitle::X11WindowTitle()
+{
+    m_display = XOpenDisplay(nullptr);
+    if (m_display)
+        XSetIOErrorExitHandler(m_display, &X11WindowTitle::connectionLost, this);
+}
 
 X11WindowTitle::~X11WindowTitle()
 {
@@ -164,44 +45,73 @@ X11WindowTitle::~X11WindowTitle()
         XCloseDisplay(m_display);
 }
 
-void X11WindowTitle::onConnectionLost(Display*, void* self)
+void X11WindowTitle::connectionLost(Display*, void* self)
 {
-    // Returning instead of exiting: the program goes on without the in-game check.
     static_cast<X11WindowTitle*>(self)->m_lost = true;
-}
-
-bool X11WindowTitle::ensureDisplay()
-{
-    if (m_lost)
-        return false;
-    if (m_display)
-        return true;
-    if (m_lastOpenAttempt.isValid() && !m_lastOpenAttempt.hasExpired(kReopenDelayMs))
-        return false;
-    m_lastOpenAttempt.start();
-    m_display = XOpenDisplay(nullptr);
-    if (!m_display)
-        return false;
-    XSetIOErrorExitHandler(m_display, &X11WindowTitle::onConnectionLost, this);
-    m_atoms.netActiveWindow = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
-    m_atoms.netWmName = XInternAtom(m_display, "_NET_WM_NAME", False);
-    m_atoms.utf8String = XInternAtom(m_display, "UTF8_STRING", False);
-    return true;
 }
 
 QString X11WindowTitle::foregroundTitle()
 {
-    if (!ensureDisplay())
+    if (!m_display || m_lost)
         return {};
-    ErrorTrap trap(m_display);
+    // The window in front may vanish between two requests: that is no title, not a fatal error.
+    X11ErrorTrap trap;
+    const Window window = activeWindow();
+    QString title = window != None ? titleOf(window) : QString();
+    return trap.failed() || m_lost ? QString() : title;
+}
+
+unsigned long X11WindowTitle::activeWindow()
+{
     const Window root = DefaultRootWindow(m_display);
-    bool managed = false;
-    Window window = activeWindow(m_display, m_atoms, root, &managed);
-    if (!managed)
-        window = focusedTopLevel(m_display, m_atoms, root);
-    if (window == None)
+    const QByteArray active
+        = property(m_display, root, XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32);
+    // A window manager that keeps the property answers for it, also when it says no window is active.
+    if (active.size() >= int(sizeof(long)))
+        return *reinterpret_cast<const unsigned long*>(active.constData());
+    // No window manager: the focus window, walked up to its top-level window.
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    if (focus == None || focus == PointerRoot)
+        return None;
+    for (Window w = focus;;) {
+        Window rootReturn = None;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_display, w, &rootReturn, &parent, &children, &count))
+            return None;
+        if (children)
+            XFree(children);
+        if (parent == None || parent == rootReturn)
+            return w == rootReturn ? None : w;
+        w = parent;
+    }
+}
+
+QString X11WindowTitle::titleOf(unsigned long window)
+{
+    const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+    const QByteArray netName = property(m_display, window, XInternAtom(m_display, "_NET_WM_NAME", False), utf8, 8);
+    if (!netName.isEmpty())
+        return QString::fromUtf8(netName);
+    XTextProperty text {};
+    if (!XGetWMName(m_display, window, &text) || !text.value)
         return {};
-    return windowName(m_display, m_atoms, window);
+    QString title;
+    if (text.encoding == XA_STRING && text.format == 8) {
+        title = QString::fromLatin1(reinterpret_cast<const char*>(text.value), int(text.nitems));
+    } else {
+        char** list = nullptr;
+        int count = 0;
+        if (Xutf8TextPropertyToTextList(m_display, &text, &list, &count) >= Success && list && count > 0)
+            title = QString::fromUtf8(list[0]);
+        if (list)
+            XFreeStringList(list);
+    }
+    XFree(text.value);
+    return title;
 }
 
 } // namespace keldrin
