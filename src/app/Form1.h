@@ -58,10 +58,24 @@ public:
 
     // --- replies and console (Form1_replies.cpp)
     void Winsock1_DataArrival(const QByteArray& datagram);
+    void FillMapList();
+    void Text1_KeyDown(int KeyCode);
+    void ConsoleSay_KeyPress(int KeyAscii);
+    /// The reply handling's core (console text, player list, map list), which the window mirrors.
+    class ReplyIntake& replyIntake();
+    void showConsoleChange();
+    void showMapList();
     // (end of replies)
 
     // --- players (Form1_players.cpp)
     void initPlayerListBackground();
+    bool InitList(qint16 sv_maxclients);
+    bool Add2List(qint16 IDNumber, const QString& ping, const QString& Nick, const QString& IP);
+    QString PingCheck(qint16 IDNumber);
+    qint32 fCount(const QString& sString, const QString& sDelim);
+    void VScroll4_Change();
+    /// Brings ListView1 in line with the player list of the core: only the lines that changed.
+    void showPlayerList();
     // (end)
 
     // --- player actions and ban list (Form1_actions.cpp)
@@ -145,9 +159,11 @@ private:
     bool m_unloaded = false;
 
     // --- replies state
+    class Form1Replies* m_replies = nullptr; // owned as a child QObject
     // (end)
 
     // --- players state
+    quint64 m_playerListGeneration = 0;
     // (end)
 
     // --- actions state

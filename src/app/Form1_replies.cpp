@@ -1,23 +1,134 @@
 #include "Form1.h"
 
+#include "Form1Replies.h"
+#include "MessageBox.h"
 #include "link/RconLink.h"
 #include "link/SendQueue.h"
-#include "platform/CodePage.h"
+#include "platform/Platform.h"
 #include "ui_Form1.h"
+
+#include <QTextCursor>
 
 namespace keldrin {
 
+Form1Replies::Form1Replies(Form1& window)
+    : QObject(&window)
+    , intake(window.state(), window.queue(), *this)
+    , m_window(window)
+{
+}
+
+QString Form1Replies::foregroundWindowTitle()
+{
+    return m_window.platform().foregroundWindowTitle();
+}
+
+bool Form1Replies::stopWhenInGame()
+{
+    return m_window.controls().Check2->isChecked();
+}
+
+bool Form1Replies::highPingKick()
+{
+    return m_window.controls().Check1->isChecked();
+}
+
+QString Form1Replies::minPingText()
+{
+    return m_window.controls().MinPing->text();
+}
+
+QStringList Form1Replies::bans()
+{
+    const QListWidget* list = m_window.controls().Bans;
+    QStringList entries;
+    entries.reserve(list->count());
+    for (int i = 0; i < list->count(); ++i)
+        entries.append(list->item(i)->text());
+    return entries;
+}
+
+void Form1Replies::showUserInfo(const QString& dump)
+{
+    // One box, showing the newest dump: a burst of dumps must not bury the desktop in windows.
+    MessageBox::showSingle(&m_window, QStringLiteral("userinfo"), dump);
+}
+
 void Form1::setupReplies()
 {
+    m_replies = new Form1Replies(*this);
     connect(Winsock1, &RconLink::datagramReceived, this, [this](const QByteArray& d) { Winsock1_DataArrival(d); });
+    connect(ui->Text1, &QLineEdit::returnPressed, this, [this] { Text1_KeyDown(13); });
+    connect(ui->ConsoleSay, &QLineEdit::returnPressed, this, [this] { ConsoleSay_KeyPress(13); });
+}
+
+ReplyIntake& Form1::replyIntake()
+{
+    return m_replies->intake;
 }
 
 void Form1::Winsock1_DataArrival(const QByteArray& datagram)
 {
-    RemoveFirst();
-    // Until the reply handling is complete, a reply is only shown.
-    st.replyText = CodePage::toUnicode(datagram);
-    ui->Main->appendPlainText(st.replyText);
+    const ReplyIntake::Outcome outcome = m_replies->intake.handleDatagram(datagram);
+    showConsoleChange();
+    showPlayerList();
+    showMapList();
+    if (outcome == ReplyIntake::Outcome::ConsoleFailed) {
+        // No further datagram may arrive underneath the message.
+        Winsock1->close();
+        MessageBox::show(this, ReplyIntake::kConnectionError, [this] { close(); });
+    }
+}
+
+void Form1::showConsoleChange()
+{
+    const ConsoleBuffer::Change& change = m_replies->intake.consoleChange();
+    if (change.cleared) {
+        ui->Main->clear();
+        return;
+    }
+    if (change.appended.isEmpty())
+        return;
+    // Append at the end rather than setting the whole text: the box stays cheap however busy the
+    // server is, and the caret goes to the end so that the last line is in view.
+    QTextCursor end(ui->Main->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(ConsoleBuffer::displayText(change.appended));
+    ui->Main->moveCursor(QTextCursor::End);
+    ui->Main->ensureCursorVisible();
+}
+
+void Form1::FillMapList()
+{
+    m_replies->intake.FillMapList();
+    showMapList();
+}
+
+void Form1::showMapList()
+{
+    const MapListState& maps = m_replies->intake.mapList();
+    if (maps.revision == m_replies->mapListRevision)
+        return;
+    m_replies->mapListRevision = maps.revision;
+    if (maps.entries != m_replies->mapListShown) {
+        ui->MapList->clear();
+        ui->MapList->addItems(maps.entries);
+        m_replies->mapListShown = maps.entries;
+    }
+    if (maps.selected >= 0)
+        ui->MapList->setCurrentRow(maps.selected);
+}
+
+void Form1::Text1_KeyDown(int KeyCode)
+{
+    if (KeyCode == 13)
+        AddToQueue(ui->Text1->text());
+}
+
+void Form1::ConsoleSay_KeyPress(int KeyAscii)
+{
+    if (KeyAscii == 13)
+        AddToQueue(QStringLiteral("say \"") + ui->ConsoleSay->text() + u'"');
 }
 
 } // namespace keldrin

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "link/ReplyIntake.h"
+
+#include <QObject>
+#include <QStringList>
+
+namespace keldrin {
+
+class Form1;
+
+/// The window's side of the reply handling: it answers the core's questions from the controls
+/// and the platform, and holds the core that the window mirrors.
+class Form1Replies : public QObject, public ReplyHost
+{
+    Q_OBJECT
+public:
+    explicit Form1Replies(Form1& window);
+
+    QString foregroundWindowTitle() override;
+    bool stopWhenInGame() override;
+    bool highPingKick() override;
+    QString minPingText() override;
+    QStringList bans() override;
+    void showUserInfo(const QString& dump) override;
+
+    ReplyIntake intake;
+    /// The map list as the window last showed it.
+    quint64 mapListRevision = 0;
+    QStringList mapListShown;
+
+private:
+    Form1& m_window;
+};
+
+} // namespace keldrin

@@ -1,0 +1,218 @@
+#include "ReplyIntake.h"
+
+#include "link/SendQueue.h"
+#include "link/WindowState.h"
+#include "platform/CodePage.h"
+#include "players/AutoKick.h"
+#include "players/PingHistory.h"
+#include "players/StatusTable.h"
+
+#include <QStringView>
+#include <exception>
+
+namespace keldrin {
+
+namespace {
+constexpr qsizetype kHeaderLength = 11;
+const QString kGameWindowTitle = QStringLiteral("Medal of Honor Allied Assault");
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The reply's own text starts after the header; a reply shorter than the compared text fails.
+bool replyStartsWith(const QString& replyText, QLatin1String word)
+{
+    return QStringView(replyText).mid(kHeaderLength).startsWith(word);
+}
+
+// The pieces of the text cut at double quotes: the second (the key) and the fourth (the value).
+// A piece that the text does not have stays empty.
+struct QuotedPieces
+{
+    std::optional<QString> key;
+    std::optional<QString> value;
+};
+
+QuotedPieces quotedPieces(const QString& text)
+{
+    QuotedPieces pieces;
+    const qsizetype q1 = text.indexOf(u'"');
+    if (q1 < 0)
+        return pieces;
+    const qsizetype q2 = text.indexOf(u'"', q1 + 1);
+    pieces.key = text.mid(q1 + 1, q2 < 0 ? -1 : q2 - q1 - 1);
+    if (q2 < 0)
+        return pieces;
+    const qsizetype q3 = text.indexOf(u'"', q2 + 1);
+    if (q3 < 0)
+        return pieces;
+    const qsizetype q4 = text.indexOf(u'"', q3 + 1);
+    pieces.value = text.mid(q3 + 1, q4 < 0 ? -1 : q4 - q3 - 1);
+    return pieces;
+}
+
+std::optional<qint16> cvarNumber(const std::optional<QString>& value)
+{
+    if (!value)
+        return std::nullopt;
+    bool ok = false;
+    const short n = value->toShort(&ok);
+    if (!ok)
+        return std::nullopt;
+    return qint16(n);
+}
+
+bool sameKey(const QString& key, QLatin1String name)
+{
+    return key.compare(name, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+const QString ReplyIntake::kConnectionError
+    = QStringLiteral("There was a connection error.\r\nCheck your internet connecting and/or firewall");
+
+ReplyIntake::ReplyIntake(WindowState& state, SendQueue& queue, ReplyHost& host)
+    : st(state)
+    , m_queue(queue)
+    , m_host(host)
+{
+}
+
+ReplyIntake::Outcome ReplyIntake::handleDatagram(const QByteArray& datagram)
+{
+    // The pairing rule of the queue decides whether the head goes: only a head that was sent.
+    m_queue.RemoveFirst();
+
+    m_consoleChange = {};
+    try {
+        st.replyText = CodePage::toUnicode(datagram);
+        m_consoleChange = m_console.appendReply(st.replyText);
+    } catch (const std::exception&) {
+        return Outcome::ConsoleFailed;
+    }
+
+    QString crlfText = st.replyText;
+    crlfText.replace(u'\n', kCrLf);
+    handleCvar(crlfText);
+
+    if (replyStartsWith(st.replyText, QLatin1String("map:")))
+        ParseStatus(crlfText);
+    if (replyStartsWith(st.replyText, QLatin1String("userinfo")))
+        m_host.showUserInfo(st.replyText);
+    return Outcome::Handled;
+}
+
+void ReplyIntake::handleCvar(const QString& crlfText)
+{
+    // Only the answer to a bare cvar name starts with its quoted name. Other replies can quote texts
+    // that players choose (a name in a status table), which must never pass for a cvar value.
+    if (!replyStartsWith(st.replyText, QLatin1String("\"")))
+        return;
+    const QuotedPieces pieces = quotedPieces(crlfText);
+    if (!pieces.key)
+        return;
+    st.replyKey = *pieces.key;
+
+    // The server prints a cvar's name as it was first spelled, which a command line can change
+    // ("sv_privateclients"); its cvar names ignore case, so the keys do too.
+    if (sameKey(st.replyKey, QLatin1String("sv_privateClients"))) {
+        if (const auto n = cvarNumber(pieces.value))
+            st.privateClients = *n;
+    } else if (sameKey(st.replyKey, QLatin1String("sv_maxclients"))) {
+        const auto n = cvarNumber(pieces.value);
+        if (!n)
+            return;
+        // No slot count can be negative; such a value empties the list like 0 does.
+        st.maxClients = std::max<qint16>(*n, 0);
+        st.pingHistory = PingHistory::build(st.maxClients);
+        InitList(st.maxClients);
+    } else if (sameKey(st.replyKey, QLatin1String("sv_maplist"))) {
+        if (!pieces.value)
+            return;
+        st.mapListReply = *pieces.value;
+        FillMapList();
+    }
+}
+
+void ReplyIntake::FillMapList()
+{
+    m_mapList.entries.clear();
+    m_mapList.selected = -1;
+    ++m_mapList.revision;
+
+    // Only blanks are trimmed and only single blanks cut, so two in a row give an empty entry.
+    qsizetype first = 0;
+    qsizetype last = st.mapListReply.size();
+    while (first < last && st.mapListReply.at(first) == u' ')
+        ++first;
+    while (last > first && st.mapListReply.at(last - 1) == u' ')
+        --last;
+    st.mapListReply = st.mapListReply.mid(first, last - first);
+    if (st.mapListReply.isEmpty())
+        return;
+    for (QStringView piece : QStringView(st.mapListReply).tokenize(u' ')) {
+        if (m_mapList.entries.size() == MapListState::kMaxEntries)
+            break;
+        m_mapList.entries.append(piece.toString());
+    }
+}
+
+bool ReplyIntake::InitList(qint16 sv_maxclients)
+{
+    return m_players.InitList(sv_maxclients, st.privateClients);
+}
+
+void ReplyIntake::ParseStatus(const QString& text)
+{
+    if (m_host.stopWhenInGame() && m_host.foregroundWindowTitle() == kGameWindowTitle)
+        return;
+    if (!InitList(st.maxClients))
+        return;
+
+    // Rows are the lines from 4 up to the one before the closing empty line: lines 4 to B-2, where
+    // B counts the line breaks. A table that lacks the closing empty line loses its last row.
+    const qint32 breaks = fCount(text, kCrLf);
+    QStringView rest(text);
+    std::optional<RowRules> rules; // read from the window once, when the first row needs them
+    for (qint32 line = 0; line < breaks - 1; ++line) {
+        const qsizetype end = rest.indexOf(kCrLf);
+        const QStringView current = rest.left(end);
+        rest = rest.mid(end + kCrLf.size());
+        if (line < 4)
+            continue;
+        if (!ParseStatusRow(current, rules))
+            return;
+    }
+    if (const auto map = statusMapName(text))
+        selectMap(*map);
+}
+
+bool ReplyIntake::ParseStatusRow(QStringView line, std::optional<RowRules>& rules)
+{
+    const std::optional<StatusLine> cut = cutStatusLine(line);
+    if (!cut)
+        return false;
+    const std::optional<qint16> slot = slotNumber(cut->slotText);
+    if (!slot || !m_players.Add2List(*slot, cut->ping, cut->name, cut->ip))
+        return false;
+    if (!rules)
+        rules.emplace(RowRules {BanList(m_host.bans()), PingRule {m_host.minPingText(), m_host.highPingKick()}});
+    KickIfBanned(st, m_queue, rules->bans, cut->ip, cut->name, *slot);
+    return KickIfHighPing(st, m_queue, rules->ping, cut->ping, cut->name, *slot);
+}
+
+void ReplyIntake::selectMap(const QString& name)
+{
+    // An exact match first; the list box would also take an entry that differs in letter case.
+    qsizetype found = m_mapList.entries.indexOf(name);
+    if (found < 0) {
+        for (qsizetype i = 0; i < m_mapList.entries.size() && found < 0; ++i) {
+            if (m_mapList.entries.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                found = i;
+        }
+    }
+    if (found < 0)
+        return;
+    m_mapList.selected = int(found);
+    ++m_mapList.revision;
+}
+
+} // namespace keldrin

@@ -1,0 +1,55 @@
+#include "AutoKick.h"
+
+#include "CommandText.h"
+#include "PingHistory.h"
+#include "StatusTable.h"
+#include "link/SendQueue.h"
+#include "link/WindowState.h"
+
+namespace keldrin {
+
+BanList::BanList(const QStringList& entries)
+{
+    m_lowered.reserve(entries.size());
+    for (const QString& entry : entries)
+        m_lowered.insert(entry.toLower());
+}
+
+void FindBan(const QString& ip, const BanList& bans, qint16& banMatchFlag)
+{
+    if (bans.contains(ip))
+        banMatchFlag = -1;
+}
+
+void KickIfBanned(WindowState& st, SendQueue& queue, const BanList& bans, const QString& IP, const QString& name,
+                  qint16 slot)
+{
+    st.banMatchFlag = 0;
+    FindBan(IP, bans, st.banMatchFlag);
+    if (!st.banMatchFlag)
+        return;
+    queue.AddToQueue(QStringLiteral("say \"kicking :%1 for Banned IP !\"").arg(StripCommandChars(name)));
+    queue.AddToQueue(QStringLiteral("clientkick %1").arg(slot));
+}
+
+bool KickIfHighPing(WindowState& st, SendQueue& queue, const PingRule& rule, const QString& ping, const QString& name,
+                    qint16 slot)
+{
+    st.pingKickFlag = 0;
+    const std::optional<double> limit = wholeNumber(rule.minPingText);
+    const std::optional<double> value = wholeNumber(ping);
+    if (!limit || !value)
+        return false;
+    if (*value > *limit)
+        PingHistory::AddPingStrike(st.pingHistory, slot, st.pingKickFlag);
+    else
+        PingHistory::ClearPingStrikes(st.pingHistory, slot, st.pingKickFlag);
+    if (rule.kick && st.pingKickFlag) {
+        queue.AddToQueue(QStringLiteral("say Kicking : %1 for High ping of : %2").arg(StripCommandChars(name), ping));
+        queue.AddToQueue(QStringLiteral("clientkick %1").arg(slot));
+        PingHistory::ClearPingStrikes(st.pingHistory, slot, st.pingKickFlag);
+    }
+    return true;
+}
+
+} // namespace keldrin

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+namespace keldrin {
+
+class SendQueue;
+struct WindowState;
+
+/// The ban list as looked up by the automatic kicks: an address is banned when an entry equals it,
+/// letter case aside. Whole texts only: no prefixes, wildcards, ranges or trimming.
+class BanList
+{
+public:
+    BanList() = default;
+    explicit BanList(const QStringList& entries);
+    bool contains(const QString& ip) const { return m_lowered.contains(ip.toLower()); }
+
+private:
+    QSet<QString> m_lowered;
+};
+
+/// Sets banMatchFlag (-1) when ip is on the list; never clears it.
+void FindBan(const QString& ip, const BanList& bans, qint16& banMatchFlag);
+
+/// The ban check of one status row: announce and kick when its address is banned.
+void KickIfBanned(WindowState& st, SendQueue& queue, const BanList& bans, const QString& IP, const QString& name,
+                  qint16 slot);
+
+/// What the ping check needs from the window: the limit's text and whether high pings are kicked.
+struct PingRule
+{
+    QString minPingText;
+    bool kick = false;
+};
+
+/// The ping check of one status row: one strike above the limit, none at or below it; at the fourth
+/// strike in a row, and with kicking on, announce and kick. False when the ping text or the limit is
+/// not a number (nothing changes then).
+bool KickIfHighPing(WindowState& st, SendQueue& queue, const PingRule& rule, const QString& ping, const QString& name,
+                    qint16 slot);
+
+} // namespace keldrin

@@ -1,0 +1,246 @@
+#include "Form1.h"
+#include "MessageBox.h"
+#include "UdpPeer.h"
+#include "link/RconLink.h"
+#include "link/ReplyIntake.h"
+#include "link/SendQueue.h"
+#include "platform/fake/FakePlatform.h"
+#include "ui_Form1.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace keldrin;
+using keldrin::test::UdpPeer;
+
+namespace {
+const QByteArray kStatus = "map: obj/obj_team2\n"
+                           "num score ping name            lastmsg address               qport rate  \n"
+                           "--- ----- ---- --------------- ------- --------------------- ----- ----- \n"
+                           "  0     0   45 Alice              1450 127.0.0.1:51000        4242 25000\n"
+                           "  1     0 CNCT A Very Long Player Name    1450 10.0.0.7:44585         777 99999\n"
+                           "  5     0   60 Eve                  10 10.0.0.9:1234          777 25000\n"
+                           "\n";
+
+struct Window
+{
+    UdpPeer server;
+    FakePlatform platform;
+    QTemporaryDir dir;
+    Form1 w {platform, dir.path()};
+
+    Window()
+    {
+        w.controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        w.Command1_Click();
+        w.timer1().stop(); // the test ticks by hand
+    }
+    // One tick sends the head; the server answers it and the queue moves on.
+    bool answer(const QByteArray& text)
+    {
+        if (!hello())
+            return false;
+        const quint64 handled = w.link().datagramsReceived();
+        server.replyText(text);
+        return QTest::qWaitFor([&] { return w.link().datagramsReceived() > handled; }, 5000);
+    }
+    // The server answers whoever spoke last: one tick lets the window speak.
+    bool hello()
+    {
+        const int sent = int(server.received.size());
+        w.Timer1_Timer();
+        return server.waitForDatagrams(sent + 1);
+    }
+    void startUp(int privateSlots, int slotCount, const QByteArray& maps)
+    {
+        QVERIFY(answer("\"sv_privateClients\" is:\"" + QByteArray::number(privateSlots) + "\" default:\"0\"\n"));
+        QVERIFY(answer("\"sv_maxclients\" is:\"" + QByteArray::number(slotCount) + "\" default:\"1\"\n"));
+        QVERIFY(answer("\"sv_maplist\" is:\"" + maps + "\"\n"));
+    }
+};
+
+bool isGreen(const QTreeWidgetItem* item)
+{
+    for (int c = 0; c < 4; ++c) {
+        if (item->background(c).color() != QColor(0, 255, 0))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+class TestForm1Replies : public QObject
+{
+    Q_OBJECT
+
+    QStringList messages;
+
+private Q_SLOTS:
+    void init()
+    {
+        messages.clear();
+        MessageBox::setTestSink([this](const QString& m) { messages << m; });
+    }
+    void cleanup() { MessageBox::setTestSink({}); }
+
+    void startUpQueriesFillTheListsAndStatusFillsThePlayers()
+    {
+        Window t;
+        t.startUp(2, 8, "obj/obj_team1 obj/obj_team2 obj/obj_team3");
+        QTreeWidget* list = t.w.controls().ListView1;
+        QCOMPARE(list->topLevelItemCount(), 8);
+        QCOMPARE(t.w.controls().MapList->count(), 3);
+
+        t.w.controls().Bans->addItem(QStringLiteral("10.0.0.7"));
+        QVERIFY(t.answer(kStatus));
+        QCOMPARE(list->topLevelItemCount(), 8);
+        for (int slot = 0; slot < 8; ++slot) {
+            QCOMPARE(list->topLevelItem(slot)->text(0), QString::number(slot));
+            QCOMPARE(isGreen(list->topLevelItem(slot)), slot < 2);
+        }
+        const auto cells = [list](int slot) {
+            const QTreeWidgetItem* item = list->topLevelItem(slot);
+            return QStringList {item->text(1), item->text(2), item->text(3)};
+        };
+        QCOMPARE(cells(0), (QStringList {"45", "Alice", "127.0.0.1"}));
+        QCOMPARE(cells(1), (QStringList {"999", "A Very Long Player Name", "10.0.0.7"}));
+        QCOMPARE(cells(2), (QStringList {"", "", ""}));
+        QCOMPARE(cells(5), (QStringList {"60", "Eve", "10.0.0.9"}));
+        QCOMPARE(t.w.controls().MapList->currentItem()->text(), QStringLiteral("obj/obj_team2"));
+        // The banned address is announced and kicked through the queue.
+        QCOMPARE(t.w.queue().entries(),
+                 (QStringList {"say \"kicking :A Very Long Player Name for Banned IP !\"", "clientkick 1"}));
+        // The console shows every reply, one line under the other.
+        QVERIFY(t.w.controls().Main->toPlainText().contains(QLatin1String("\nmap: obj/obj_team2\n")));
+        QCOMPARE(t.w.controls().Main->toPlainText(), ConsoleBuffer::displayText(t.w.replyIntake().console().text()));
+
+        // The next status reply rebuilds the list: the administrator's selection does not survive it.
+        list->setCurrentItem(list->topLevelItem(5));
+        QVERIFY(t.answer("map: obj/obj_team3\nnum\n---\n\n"));
+        QCOMPARE(cells(0), (QStringList {"", "", ""}));
+        QCOMPARE(cells(5), (QStringList {"", "", ""}));
+        QVERIFY(list->selectedItems().isEmpty());
+        QCOMPARE(t.w.controls().MapList->currentRow(), 2);
+    }
+
+    void typedCommandsAreQueued()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        QTest::keyClicks(w.controls().Text1, QStringLiteral("g_gametype 2"));
+        QTest::keyClick(w.controls().Text1, Qt::Key_Return);
+        QTest::keyClick(w.controls().Text1, Qt::Key_Enter);
+        QCOMPARE(w.controls().Text1->text(), QStringLiteral("g_gametype 2"));
+        QTest::keyClicks(w.controls().ConsoleSay, QStringLiteral("hello all"));
+        QTest::keyClick(w.controls().ConsoleSay, Qt::Key_Return);
+        QTest::keyClick(w.controls().ConsoleSay, Qt::Key_Return);
+        w.controls().Text1->clear();
+        QTest::keyClick(w.controls().Text1, Qt::Key_Return);
+        QCOMPARE(w.queue().entries(),
+                 (QStringList {"g_gametype 2", "g_gametype 2", "say \"hello all\"", "say \"hello all\"", ""}));
+        QCOMPARE(w.controls().ConsoleSay->text(), QStringLiteral("hello all"));
+    }
+
+    void userInformationReachesOneBox()
+    {
+        Window t;
+        const QByteArray dump = "userinfo\n--------\nname                 : Alice\nrate                 : 25000\n";
+        QVERIFY(t.hello());
+        t.server.replyText(dump);
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages.first(), QString::fromLatin1(UdpPeer::header() + dump));
+        QVERIFY(t.w.isVisible() == false); // never shown, never closed by the dump
+    }
+
+    void consoleIsEmptiedPastItsLimit()
+    {
+        Window t;
+        QVERIFY(t.hello());
+        t.server.replyText(QByteArray(9000, 'a'));
+        QTRY_VERIFY(t.w.controls().Main->toPlainText().size() > 9000);
+        t.server.replyText(QByteArray(1000, 'b'));
+        QTRY_VERIFY(t.w.replyIntake().console().text().isEmpty());
+        QCOMPARE(t.w.controls().Main->toPlainText(), QString());
+        t.server.replyText("after");
+        QTRY_COMPARE(t.w.controls().Main->toPlainText(), QStringLiteral("\xFF\xFF\xFF\xFF\x01print\nafter\n"));
+    }
+
+    void pingLimitFollowsTheScrollBar()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        w.controls().VScroll4->setValue(250);
+        QCOMPARE(w.controls().MinPing->text(), QStringLiteral("250"));
+        w.controls().VScroll4->setValue(20);
+        QCOMPARE(w.controls().MinPing->text(), QStringLiteral("20"));
+    }
+
+    void publicMethods()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        QVERIFY(!w.InitList(0));
+        QCOMPARE(w.controls().ListView1->topLevelItemCount(), 0);
+        QVERIFY(w.InitList(3));
+        QVERIFY(w.Add2List(2, QStringLiteral("50"), QStringLiteral("Ann"), QStringLiteral("1.2.3.4")));
+        QVERIFY(!w.Add2List(3, QStringLiteral("50"), QStringLiteral("Ann"), QStringLiteral("1.2.3.4")));
+        QCOMPARE(w.controls().ListView1->topLevelItem(2)->text(2), QStringLiteral("Ann"));
+        QCOMPARE(w.fCount(QStringLiteral("a\r\nb\r\n"), QStringLiteral("\r\n")), 2);
+        w.state().pingHistory = QStringLiteral("\\\\\\ID0|002");
+        QCOMPARE(w.PingCheck(0), QStringLiteral("002"));
+    }
+
+    void aFloodOfFullTablesStaysCheap()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        w.show();
+        w.Winsock1_DataArrival(UdpPeer::header() + "\"sv_privateClients\" is:\"4\"\n");
+        w.Winsock1_DataArrival(UdpPeer::header() + "\"sv_maxclients\" is:\"64\"\n");
+        QByteArray table = UdpPeer::header() + kStatus.left(kStatus.indexOf("  0 "));
+        for (int s = 0; s < 64; ++s)
+            table += QString::asprintf("%3d %5d %4d %-15s %7u %-21s %5u %5u\n", s, 0, 40 + s,
+                                       qPrintable(QStringLiteral("Player %1").arg(s)), 50u,
+                                       qPrintable(QStringLiteral("10.0.0.%1:12203").arg(s)), 777u, 25000u)
+                         .toLatin1();
+        table += "\n";
+        constexpr int kReplies = 200;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < kReplies; ++i)
+            w.Winsock1_DataArrival(table);
+        QCoreApplication::processEvents();
+        const double perReplyMs = double(clock.nsecsElapsed()) / kReplies / 1e6;
+        qInfo("64-slot status reply through the window: %.3f ms", perReplyMs);
+        QCOMPARE(w.controls().ListView1->topLevelItem(63)->text(2), QStringLiteral("Player 63"));
+        QVERIFY2(perReplyMs < 5.0, qPrintable(QString::number(perReplyMs)));
+    }
+
+    void theLargestSlotCountDoesNotFreezeTheWindow()
+    {
+        Window t;
+        t.w.show();
+        QVERIFY(t.hello());
+        QElapsedTimer clock;
+        clock.start();
+        t.server.replyText("\"sv_maxclients\" is:\"32767\"\n");
+        QTRY_COMPARE(t.w.controls().ListView1->topLevelItemCount(), 32767);
+        const qint64 buildMs = clock.elapsed();
+        clock.restart();
+        t.server.replyText(kStatus);
+        QTRY_COMPARE(t.w.controls().ListView1->topLevelItem(5)->text(2), QStringLiteral("Eve"));
+        const qint64 statusMs = clock.elapsed();
+        qInfo("32767 slots: list built in %lld ms, a status reply shown in %lld ms", buildMs, statusMs);
+        QVERIFY2(buildMs < 2000, qPrintable(QString::number(buildMs)));
+        QVERIFY2(statusMs < 500, qPrintable(QString::number(statusMs)));
+    }
+};
+
+QTEST_MAIN(TestForm1Replies)
+#include "tst_form1_replies.moc"

@@ -1,0 +1,504 @@
+#include "link/ReplyIntake.h"
+#include "link/SendQueue.h"
+#include "link/WindowState.h"
+#include "players/PingHistory.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace keldrin;
+
+namespace {
+
+class FakeHost : public ReplyHost
+{
+public:
+    QString foregroundWindowTitle() override
+    {
+        ++titleQueries;
+        return title;
+    }
+    bool stopWhenInGame() override { return check2; }
+    bool highPingKick() override { return check1; }
+    QString minPingText() override { return minPing; }
+    QStringList bans() override { return banList; }
+    void showUserInfo(const QString& dump) override { dumps << dump; }
+
+    QString title;
+    int titleQueries = 0;
+    bool check1 = false;
+    bool check2 = false;
+    QString minPing = QStringLiteral("100");
+    QStringList banList;
+    QStringList dumps;
+};
+
+QByteArray header()
+{
+    return QByteArray("\xFF\xFF\xFF\xFF\x01print\n", 11);
+}
+
+// One client line laid out as the server prints it.
+QByteArray row(int slot, const QByteArray& ping, const QByteArray& name, const QByteArray& address)
+{
+    return QString::asprintf("%3d %5d %4s %-15s %7u %-21s %5u %5u", slot, 0, ping.constData(), name.constData(), 50u,
+                             address.constData(), 777u, 25000u)
+        .toLatin1();
+}
+
+QByteArray statusReply(const QList<QByteArray>& rows, bool closingLine = true, const QByteArray& map = "obj/obj_team2")
+{
+    QByteArray text = header() + "map: " + map + "\n"
+        + "num score ping name            lastmsg address               qport rate  \n"
+        + "--- ----- ---- --------------- ------- --------------------- ----- ----- \n";
+    for (const QByteArray& r : rows)
+        text += r + "\n";
+    if (closingLine)
+        text += "\n";
+    return text;
+}
+
+QByteArray cvarReply(const QByteArray& name, const QByteArray& value)
+{
+    return header() + "\"" + name + "\" is:\"" + value + "\" default:\"0\"\n";
+}
+
+// A window's worth of reply handling on its own.
+struct Rig
+{
+    WindowState st;
+    SendQueue queue;
+    FakeHost host;
+    ReplyIntake intake {st, queue, host};
+
+    void reply(const QByteArray& datagram) { QCOMPARE(intake.handleDatagram(datagram), ReplyIntake::Outcome::Handled); }
+    void slots_(int maxClients, int privateClients = 0)
+    {
+        reply(cvarReply("sv_privateClients", QByteArray::number(privateClients)));
+        reply(cvarReply("sv_maxclients", QByteArray::number(maxClients)));
+    }
+    QStringList cells(int slot)
+    {
+        if (slot >= intake.players().size())
+            return {"no such line"};
+        const PlayerSlot& s = intake.players().at(slot);
+        return {s.ping, s.nick, s.ip};
+    }
+};
+
+} // namespace
+
+class TestReplyIntake : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void consoleRewrite_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("console");
+        QTest::newRow("LF") << "a\nb"
+                            << "a\r\n\nb";
+        QTest::newRow("CR") << "a\rb"
+                            << "a\r\nb";
+        QTest::newRow("CRLF") << "a\r\nb"
+                              << "a\r\n\r\n\nb";
+        QTest::newRow("LF CR") << "\n\r"
+                               << "\r\n\n\r\n";
+        QTest::newRow("no line end") << "abc"
+                                     << "abc";
+    }
+    void consoleRewrite()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, console);
+        Rig rig;
+        rig.reply(reply.toLatin1());
+        rig.reply(reply.toLatin1());
+        // Each reply is followed by one CR LF.
+        QCOMPARE(rig.intake.console().text(), console + "\r\n" + console + "\r\n");
+    }
+
+    void consoleDisplay()
+    {
+        // Only CR LF breaks a line on screen; the server's LF lines show one under the other.
+        QCOMPARE(ConsoleBuffer::displayText(ConsoleBuffer::rewrite("a\nb\n") + "\r\n"), QStringLiteral("a\nb\n\n"));
+        QCOMPARE(ConsoleBuffer::displayText(ConsoleBuffer::rewrite("a\r\nb")), QStringLiteral("a\n\nb"));
+    }
+
+    void consoleTrimming_data()
+    {
+        QTest::addColumn<int>("before"); // console length before the reply
+        QTest::addColumn<int>("replyLen"); // reply length; the console grows by it plus CR LF
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("lands on 10000") << 9990 << 8 << false;
+        QTest::newRow("one past 10000") << 9990 << 9 << true;
+        QTest::newRow("just under, big reply") << 9999 << 100 << true;
+        QTest::newRow("one reply past 10000 alone") << 0 << 9999 << true;
+    }
+    void consoleTrimming()
+    {
+        QFETCH(int, before);
+        QFETCH(int, replyLen);
+        QFETCH(bool, emptied);
+        Rig rig;
+        if (before > 0)
+            rig.reply(QByteArray(before - 2, 'x'));
+        QCOMPARE(rig.intake.console().text().size(), before);
+        rig.reply(QByteArray(replyLen, 'y'));
+        QCOMPARE(rig.intake.consoleChange().cleared, emptied);
+        QCOMPARE(rig.intake.console().text().size(), emptied ? 0 : before + replyLen + 2);
+        // After emptying, the next reply starts the console afresh.
+        if (emptied) {
+            rig.reply("z");
+            QCOMPARE(rig.intake.console().text(), QStringLiteral("z\r\n"));
+        }
+    }
+
+    void replyRemovesOnlyASentHead()
+    {
+        Rig rig;
+        rig.reply("nothing queued"); // handled, nothing removed
+        QCOMPARE(rig.intake.console().text(), QStringLiteral("nothing queued\r\n"));
+        rig.queue.AddToQueue(QStringLiteral("a"));
+        rig.queue.AddToQueue(QStringLiteral("b"));
+        rig.reply(header());
+        QCOMPARE(rig.queue.size(), 2);
+        rig.queue.markHeadSent();
+        rig.reply(header());
+        QCOMPARE(rig.queue.entries(), QStringList {"b"});
+    }
+
+    void serverVariables_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("privateClients");
+        QTest::addColumn<int>("maxClients");
+        QTest::addColumn<int>("listSize");
+        QTest::addColumn<QString>("replyKey");
+        // Every row starts from privateClients 1, maxClients 4, four lines.
+        QTest::newRow("private slots") << cvarReply("sv_privateClients", "2") << 2 << 4 << 4 << "sv_privateClients";
+        QTest::newRow("private slots, small c")
+            << cvarReply("sv_privateclients", "3") << 3 << 4 << 4 << "sv_privateclients";
+        QTest::newRow("private slots, the default") << header() + "\"sv_privateClients\" is:\"0\", the default\n"
+                                                    << 0 << 4 << 4 << "sv_privateClients";
+        QTest::newRow("private not a number")
+            << cvarReply("sv_privateClients", "2x") << 1 << 4 << 4 << "sv_privateClients";
+        QTest::newRow("private out of 16-bit range")
+            << cvarReply("sv_privateClients", "40000") << 1 << 4 << 4 << "sv_privateClients";
+        QTest::newRow("slots 20") << cvarReply("sv_maxclients", "20") << 1 << 20 << 20 << "sv_maxclients";
+        QTest::newRow("slots, upper case") << cvarReply("SV_MAXCLIENTS", "6") << 1 << 6 << 6 << "SV_MAXCLIENTS";
+        QTest::newRow("slots 0") << cvarReply("sv_maxclients", "0") << 1 << 0 << 0 << "sv_maxclients";
+        QTest::newRow("slots negative") << cvarReply("sv_maxclients", "-5") << 1 << 0 << 0 << "sv_maxclients";
+        QTest::newRow("slots out of range") << cvarReply("sv_maxclients", "32768") << 1 << 4 << 4 << "sv_maxclients";
+        QTest::newRow("slots empty value") << cvarReply("sv_maxclients", "") << 1 << 4 << 4 << "sv_maxclients";
+        QTest::newRow("slots without a value") << header() + "\"sv_maxclients\"\n" << 1 << 4 << 4 << "sv_maxclients";
+        QTest::newRow("no quotes") << header() + "sv_maxclients is 8\n" << 1 << 4 << 4 << "";
+        QTest::newRow("other cvar") << cvarReply("timelimit", "8") << 1 << 4 << 4 << "timelimit";
+        // A player's name in a reply that is not a cvar answer must never pass for one.
+        QTest::newRow("quoted key inside another reply") << header() + "console: \"sv_maxclients\" is:\"2\"\n"
+                                                         << 1 << 4 << 4 << "";
+    }
+    void serverVariables()
+    {
+        QFETCH(QByteArray, reply);
+        Rig rig;
+        rig.slots_(4, 1);
+        rig.st.replyKey.clear();
+        rig.reply(reply);
+        QTEST(int(rig.st.privateClients), "privateClients");
+        QTEST(int(rig.st.maxClients), "maxClients");
+        QTEST(rig.intake.players().size(), "listSize");
+        QTEST(rig.st.replyKey, "replyKey");
+        QCOMPARE(rig.st.pingHistory, PingHistory::build(rig.st.maxClients));
+    }
+
+    void slotCountResetsStrikesAndLines()
+    {
+        Rig rig;
+        rig.slots_(4, 1);
+        rig.st.pingHistory = PingHistory::build(4).replace(7, 3, QStringLiteral("002"));
+        rig.intake.players().Add2List(1, "5", "n", "ip");
+        rig.reply(cvarReply("sv_maxclients", "4"));
+        QCOMPARE(rig.st.pingHistory, PingHistory::build(4));
+        QCOMPARE(rig.cells(1), (QStringList {"", "", ""}));
+        QVERIFY(rig.intake.players().isPrivate(0));
+        QVERIFY(!rig.intake.players().isPrivate(1));
+    }
+
+    void mapList_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("stored");
+        QByteArray thirty;
+        QStringList first25;
+        for (int i = 1; i <= 30; ++i) {
+            thirty += "obj/m" + QByteArray::number(i) + (i < 30 ? " " : "");
+            if (i <= 25)
+                first25 << QStringLiteral("obj/m%1").arg(i);
+        }
+        QTest::newRow("thirty maps") << thirty << first25 << QString::fromLatin1(thirty);
+        QTest::newRow("two blanks in a row") << QByteArray("a  b") << QStringList {"a", "", "b"} << "a  b";
+        QTest::newRow("outer blanks trimmed") << QByteArray("  a b  ") << QStringList {"a", "b"} << "a b";
+        QTest::newRow("empty") << QByteArray() << QStringList {} << "";
+        QTest::newRow("blanks only") << QByteArray("   ") << QStringList {} << "";
+    }
+    void mapList()
+    {
+        QFETCH(QByteArray, value);
+        Rig rig;
+        rig.reply(cvarReply("sv_maplist", "old"));
+        rig.reply(cvarReply("sv_maplist", value));
+        QTEST(rig.intake.mapList().entries, "entries");
+        QTEST(rig.st.mapListReply, "stored");
+    }
+
+    void statusFillsTheListAndSelectsTheMap()
+    {
+        Rig rig;
+        rig.slots_(8, 2);
+        rig.reply(cvarReply("sv_maplist", "obj/obj_team1 obj/obj_team2"));
+        rig.reply(statusReply({
+            "  0     0 CNCT Alice              1450 127.0.0.1:51000        4242 99999",
+            "  1     0 CNCT A Very Long Player Name    1450 127.0.0.1:44585         777 99999",
+            "  2     0 ZMBI                    1600 127.0.0.1:55716        5151 99999",
+            row(5, "48", "Big  Bob", "10.0.0.7:12203"),
+        }));
+        QCOMPARE(rig.cells(0), (QStringList {"999", "Alice", "127.0.0.1"}));
+        QCOMPARE(rig.cells(1), (QStringList {"999", "A Very Long Player Name", "127.0.0.1"}));
+        QCOMPARE(rig.cells(2), (QStringList {"999", "", "127.0.0.1"}));
+        QCOMPARE(rig.cells(3), (QStringList {"", "", ""}));
+        QCOMPARE(rig.cells(5), (QStringList {"48", "Big  Bob", "10.0.0.7"}));
+        QCOMPARE(rig.intake.mapList().selected, 1);
+        QCOMPARE(rig.intake.console().text().count(QLatin1String("Big  Bob")), 1);
+
+        // The next reply rebuilds the list: a player who left is gone.
+        rig.reply(statusReply({row(3, "30", "Carl", "1.2.3.4:5")}, true, "obj/obj_team1"));
+        QCOMPARE(rig.cells(0), (QStringList {"", "", ""}));
+        QCOMPARE(rig.cells(3), (QStringList {"30", "Carl", "1.2.3.4"}));
+        QCOMPARE(rig.intake.mapList().selected, 0);
+    }
+
+    // Rows 0 and 2 are good; row 1 is broken in some way in most cases.
+    void statusStopsAtABadRow_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("secondListed");
+        QTest::addColumn<bool>("thirdListed");
+        QTest::addColumn<bool>("mapSelected");
+        const QByteArray r0 = row(0, "40", "Ann", "1.1.1.1:1");
+        const QByteArray r1 = row(1, "40", "Bo", "2.2.2.2:1");
+        const QByteArray r2 = row(2, "40", "Cid", "3.3.3.3:1");
+        QTest::newRow("all good") << statusReply({r0, r1, r2}) << true << true << true;
+        QTest::newRow("slot at maxClients")
+            << statusReply({r0, row(4, "40", "Bo", "2.2.2.2:1"), r2}) << false << false << false;
+        QTest::newRow("negative slot") << statusReply({r0, row(-1, "40", "Bo", "2.2.2.2:1"), r2}) << false << false
+                                       << false;
+        QTest::newRow("slot not a number")
+            << statusReply({r0, "  x 0 40 Bo 50 2.2.2.2:1 777 25000", r2}) << false << false << false;
+        QTest::newRow("too few fields") << statusReply({r0, "  1 0 40", r2}) << false << false << false;
+        QTest::newRow("ping not a number, row listed first")
+            << statusReply({r0, row(1, "4x", "Bo", "2.2.2.2:1"), r2}) << true << false << false;
+        QTest::newRow("no closing empty line drops the last row")
+            << statusReply({r0, r1, r2}, false) << true << false << true;
+    }
+    void statusStopsAtABadRow()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, secondListed);
+        QFETCH(bool, thirdListed);
+        QFETCH(bool, mapSelected);
+        Rig rig;
+        rig.slots_(4);
+        rig.reply(cvarReply("sv_maplist", "obj/obj_team2"));
+        rig.reply(reply);
+        QCOMPARE(rig.cells(0).at(1), QStringLiteral("Ann"));
+        QCOMPARE(!rig.cells(1).at(1).isEmpty(), secondListed);
+        QCOMPARE(!rig.cells(2).at(1).isEmpty(), thirdListed);
+        QCOMPARE(rig.intake.mapList().selected, mapSelected ? 0 : -1);
+    }
+
+    void statusWithoutSlotsProcessesNothing()
+    {
+        Rig rig;
+        rig.host.banList = {"1.1.1.1"};
+        rig.reply(cvarReply("sv_maplist", "obj/obj_team2"));
+        rig.reply(statusReply({row(0, "40", "Ann", "1.1.1.1:1")}));
+        QCOMPARE(rig.intake.players().size(), 0);
+        QVERIFY(rig.queue.isEmpty());
+        QCOMPARE(rig.intake.mapList().selected, -1);
+    }
+
+    void suspendedWhileTheGameIsInFront_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("check2");
+        QTest::addColumn<bool>("parsed");
+        QTest::newRow("game in front, ticked") << "Medal of Honor Allied Assault" << true << false;
+        QTest::newRow("game in front, not ticked") << "Medal of Honor Allied Assault" << false << true;
+        QTest::newRow("other window, ticked") << "Terminal" << true << true;
+        QTest::newRow("title differs in case") << "medal of honor allied assault" << true << true;
+    }
+    void suspendedWhileTheGameIsInFront()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, check2);
+        QFETCH(bool, parsed);
+        Rig rig;
+        rig.slots_(4);
+        rig.host.title = title;
+        rig.host.check2 = check2;
+        rig.reply(statusReply({row(0, "40", "Ann", "1.1.1.1:1")}));
+        QCOMPARE(rig.cells(0).at(1) == QLatin1String("Ann"), parsed);
+        QCOMPARE(rig.st.replyText.contains(QLatin1String("Ann")), true); // shown in any case
+        QVERIFY(rig.intake.console().text().contains(QLatin1String("Ann")));
+    }
+
+    void banMatching_data()
+    {
+        QTest::addColumn<QString>("ban");
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<bool>("kicked");
+        QTest::newRow("exact") << "10.0.0.7" << QByteArray("10.0.0.7:28") << true;
+        QTest::newRow("longer address not matched") << "10.0.0.7" << QByteArray("10.0.0.70:28") << false;
+        QTest::newRow("ban with a trailing blank") << "10.0.0.7 " << QByteArray("10.0.0.7:28") << false;
+        QTest::newRow("letter case ignored") << "HOST.example" << QByteArray("host.EXAMPLE:28") << true;
+        QTest::newRow("IPv6 inside brackets") << "2001:db8::7" << QByteArray("[2001:db8::7]:12203") << true;
+        QTest::newRow("one ban does not hit every IPv6 player") << "[" << QByteArray("[2001:db8::7]:12203") << false;
+    }
+    void banMatching()
+    {
+        QFETCH(QString, ban);
+        QFETCH(QByteArray, address);
+        QFETCH(bool, kicked);
+        Rig rig;
+        rig.slots_(4);
+        rig.host.banList = {"192.168.0.1", ban};
+        rig.reply(statusReply({row(2, "40", "Ann", address)}));
+        const QStringList expected
+            = kicked ? QStringList {"say \"kicking :Ann for Banned IP !\"", "clientkick 2"} : QStringList {};
+        QCOMPARE(rig.queue.entries(), expected);
+    }
+
+    void highPing_data()
+    {
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<QByteArray>("ping");
+        QTest::addColumn<bool>("check1");
+        QTest::addColumn<int>("replies");
+        QTest::addColumn<bool>("kicked");
+        QTest::addColumn<QString>("count");
+        QTest::newRow("at the limit never strikes") << "100" << QByteArray("100") << true << 4 << false << "000";
+        QTest::newRow("above the limit, three replies") << "100" << QByteArray("101") << true << 3 << false << "003";
+        QTest::newRow("above the limit, four replies") << "100" << QByteArray("101") << true << 4 << true << "000";
+        QTest::newRow("four replies, kick off") << "100" << QByteArray("500") << false << 4 << false << "000";
+        QTest::newRow("connecting at limit 999") << "999" << QByteArray("CNCT") << true << 4 << false << "000";
+        QTest::newRow("zombie at limit 998") << "998" << QByteArray("ZMBI") << true << 4 << true << "000";
+    }
+    void highPing()
+    {
+        QFETCH(QString, limit);
+        QFETCH(QByteArray, ping);
+        QFETCH(bool, check1);
+        QFETCH(int, replies);
+        QFETCH(bool, kicked);
+        QFETCH(QString, count);
+        Rig rig;
+        rig.slots_(12);
+        rig.host.minPing = limit;
+        rig.host.check1 = check1;
+        for (int i = 0; i < replies; ++i)
+            rig.reply(statusReply({row(11, ping, "Ann", "1.1.1.1:1")}));
+        const QString shownPing = ping.startsWith("CNCT") || ping.startsWith("ZMBI") ? "999" : ping;
+        const QStringList expected = kicked
+            ? QStringList {"say Kicking : Ann for High ping of : " + shownPing, "clientkick 11"}
+            : QStringList {};
+        QCOMPARE(rig.queue.entries(), expected);
+        QCOMPARE(PingHistory::PingCheck(rig.st.pingHistory, 11), count);
+    }
+
+    void threeHighThenLowThenThreeHighNeverKicks()
+    {
+        Rig rig;
+        rig.slots_(4);
+        rig.host.check1 = true;
+        for (const char* ping : {"300", "300", "300", "20", "300", "300", "300"})
+            rig.reply(statusReply({row(0, ping, "Ann", "1.1.1.1:1")}));
+        QVERIFY(rig.queue.isEmpty());
+        QCOMPARE(PingHistory::PingCheck(rig.st.pingHistory, 0), QStringLiteral("003"));
+    }
+
+    void bannedAtTheFourthStrikeQueuesBothInOrder()
+    {
+        Rig rig;
+        rig.slots_(4);
+        rig.host.check1 = true;
+        rig.host.banList = {"9.9.9.9"};
+        for (int i = 0; i < 3; ++i)
+            rig.reply(statusReply({row(1, "400", "Ann", "8.8.8.8:1")}));
+        QVERIFY(rig.queue.isEmpty());
+        rig.reply(statusReply({row(1, "400", "Bad\"Guy;quit\r", "9.9.9.9:1")}));
+        QCOMPARE(rig.queue.entries(),
+                 (QStringList {"say \"kicking :BadGuyquit for Banned IP !\"", "clientkick 1",
+                               "say Kicking : BadGuyquit for High ping of : 400", "clientkick 1"}));
+        QCOMPARE(rig.st.pingKickFlag, qint16(0));
+    }
+
+    void userInformation_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("dump") << header() + "userinfo\n--------\nname                 : Ann\n" << true;
+        QTest::newRow("other case") << header() + "Userinfo\n" << false;
+        QTest::newRow("too short") << header() + "userinf" << false;
+        QTest::newRow("unknown player") << header() + "Player Bob is not on the server\n" << false;
+    }
+    void userInformation()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, shown);
+        Rig rig;
+        rig.reply(reply);
+        QCOMPARE(rig.host.dumps, shown ? QStringList {QString::fromLatin1(reply)} : QStringList {});
+    }
+
+    void largeTablesStayFast()
+    {
+        // A full 64-slot table: the everyday case, handled well under a millisecond.
+        Rig rig;
+        rig.slots_(64, 8);
+        rig.host.banList = {"10.9.9.9", "10.9.9.8"};
+        QList<QByteArray> rows;
+        for (int s = 0; s < 64; ++s)
+            rows << row(s, QByteArray::number(40 + s), "Player Number " + QByteArray::number(s),
+                        "10.0.0." + QByteArray::number(s) + ":12203");
+        const QByteArray reply = statusReply(rows);
+        rig.reply(reply);
+        constexpr int kRounds = 200;
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < kRounds; ++i)
+            rig.intake.handleDatagram(reply);
+        const double perReplyMs = double(t.nsecsElapsed()) / kRounds / 1e6;
+        qInfo("64-slot status reply: %.3f ms", perReplyMs);
+        QVERIFY2(perReplyMs < 1.0, qPrintable(QString::number(perReplyMs)));
+        QCOMPARE(rig.cells(63).at(1), QStringLiteral("Player Number 63"));
+
+        // The largest slot count and a 10,000-line table stay proportional to their size.
+        Rig big;
+        t.restart();
+        big.slots_(32767);
+        QList<QByteArray> many;
+        for (int s = 0; s < 10000; ++s)
+            many << row(s * 3, "50", "P", "1.1.1.1:1");
+        big.reply(statusReply(many));
+        const qint64 bigMs = t.elapsed();
+        qInfo("32767 slots and a 10000-line table: %lld ms", bigMs);
+        QVERIFY2(bigMs < 500, qPrintable(QString::number(bigMs)));
+        QCOMPARE(big.cells(29997).at(1), QStringLiteral("P"));
+        QCOMPARE(PingHistory::PingCheck(big.st.pingHistory, 32766), QStringLiteral("000"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReplyIntake)
+#include "tst_replyintake.moc"
