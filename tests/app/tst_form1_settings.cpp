@@ -1,3 +1,4 @@
+#include "../settings/TestFiles.h"
 #include "Form1.h"
 #include "MessageBox.h"
 #include "platform/fake/FakePlatform.h"
@@ -14,21 +15,10 @@
 #include <QTest>
 
 using namespace keldrin;
+using keldrin::test::fileBytes;
+using keldrin::test::putFile;
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QStringList items(const QListWidget* list)
 {

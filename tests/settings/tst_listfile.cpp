@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "settings/ListFile.h"
 
 #include <QDir>
@@ -14,11 +15,7 @@ class TestListFile : public QObject
     QTemporaryDir dir;
     QString path() const { return dir.filePath(QStringLiteral("BAN.txt")); }
 
-    QByteArray fileBytes() const
-    {
-        QFile f(path());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    QByteArray fileBytes() const { return test::fileBytes(path()); }
 
 private Q_SLOTS:
     void load_data()
@@ -39,10 +36,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, items);
-        QFile f(path());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(file);
-        f.close();
+        test::putFile(path(), file);
         QCOMPARE(LoadList(path()), items);
     }
 

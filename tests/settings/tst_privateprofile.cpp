@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "settings/PrivateProfile.h"
 
 #include <QFile>
@@ -6,20 +7,8 @@
 #include <QTest>
 
 using namespace keldrin;
-
-namespace {
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-void putFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-} // namespace
+using keldrin::test::fileBytes;
+using keldrin::test::putFile;
 
 class TestPrivateProfile : public QObject
 {
