@@ -8,6 +8,7 @@
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -48,11 +49,15 @@ void closeOnTerminationSignals(QWidget& window)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;
+    // A burst of signals must never block the handler on a full buffer.
+    ::fcntl(signalPipe[1], F_SETFL, ::fcntl(signalPipe[1], F_GETFL) | O_NONBLOCK);
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         char byte;
         [[maybe_unused]] const auto n = ::read(signalPipe[0], &byte, 1);
-        shutDown(window);
+        // Not from inside this notifier: saving may wait for the credential store in an event loop.
+        QMetaObject::invokeMethod(
+            &window, [&window] { shutDown(window); }, Qt::QueuedConnection);
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;
