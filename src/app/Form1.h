@@ -79,6 +79,13 @@ public:
     // (end)
 
     // --- player actions and ban list (Form1_actions.cpp)
+    void ListView1_DblClick();
+    void ListView1_MouseDown();
+    void ListView1_MouseUp(Qt::MouseButton button, const QPoint& globalPos);
+    void mnuKick_Click();
+    void mnuBAN_Click();
+    void Bans_MouseUp(Qt::MouseButton button, const QPoint& globalPos);
+    void mnuUnban_Click();
     // (end)
 
     // --- server configuration (Form1_serverconfig.cpp)
@@ -130,6 +137,7 @@ public:
     // --- settings (Form1_settings.cpp)
     void LoadSettings();
     void SaveSettings();
+    QString settingsFilePath() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -182,6 +190,7 @@ private:
     // (end)
 
     // --- settings state
+    std::shared_ptr<class PasswordKeeper> m_passwords;
     // (end)
 };
 

@@ -1,9 +1,149 @@
 #include "Form1.h"
 
+#include "link/SendQueue.h"
+#include "players/CommandText.h"
 #include "ui_Form1.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
 
 namespace keldrin {
 
-void Form1::setupActions() {}
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+
+/// Passes the mouse events of a list to the window's handlers; the list keeps them too, so that
+/// its own selection behaviour is unchanged.
+class MouseEvents : public QObject
+{
+public:
+    std::function<void()> pressed;
+    std::function<void(Qt::MouseButton, const QPoint&)> released;
+    std::function<void()> doubleClicked;
+
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (pressed)
+                pressed();
+            break;
+        case QEvent::MouseButtonRelease:
+            if (released) {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                released(mouse->button(), mouse->globalPosition().toPoint());
+            }
+            break;
+        case QEvent::MouseButtonDblClick:
+            if (doubleClicked)
+                doubleClicked();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QMenu* popupMenu(QWidget* owner, const char* name, const QString& title)
+{
+    auto* menu = new QMenu(title, owner);
+    menu->setObjectName(QLatin1String(name));
+    return menu;
+}
+
+QAction* menuItem(QMenu* menu, const char* name, const QString& text)
+{
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+QTreeWidgetItem* selectedRow(QTreeWidget* list)
+{
+    const QList<QTreeWidgetItem*> rows = list->selectedItems();
+    return rows.isEmpty() ? nullptr : rows.first();
+}
+
+} // namespace
+
+void Form1::setupActions()
+{
+    QMenu* mnuMenu = popupMenu(this, "mnuMenu", tr("Menu"));
+    connect(menuItem(mnuMenu, "mnuKick", tr("Kick")), &QAction::triggered, this, &Form1::mnuKick_Click);
+    connect(menuItem(mnuMenu, "mnuBAN", tr("Ban")), &QAction::triggered, this, &Form1::mnuBAN_Click);
+    QMenu* mnuBANMENU = popupMenu(this, "mnuBANMENU", tr("BanMenu"));
+    connect(menuItem(mnuBANMENU, "mnuUnban", tr("Unban")), &QAction::triggered, this, &Form1::mnuUnban_Click);
+
+    auto* players = new MouseEvents(this);
+    players->pressed = [this] { ListView1_MouseDown(); };
+    players->released = [this](Qt::MouseButton b, const QPoint& at) { ListView1_MouseUp(b, at); };
+    players->doubleClicked = [this] { ListView1_DblClick(); };
+    ui->ListView1->viewport()->installEventFilter(players);
+    // The columns take exactly the widths they are given: the ID column is narrower than the style's
+    // smallest section, and the IP column does not stretch to the list's edge.
+    ui->ListView1->header()->setMinimumSectionSize(1);
+    ui->ListView1->header()->setStretchLastSection(false);
+
+    auto* bans = new MouseEvents(this);
+    bans->released = [this](Qt::MouseButton b, const QPoint& at) { Bans_MouseUp(b, at); };
+    ui->Bans->viewport()->installEventFilter(bans);
+}
+
+void Form1::ListView1_DblClick()
+{
+    if (QTreeWidgetItem* row = selectedRow(ui->ListView1))
+        m_queue->appendDirect(QStringLiteral("dumpuser \"%1\"").arg(StripCommandChars(row->text(2))));
+}
+
+void Form1::ListView1_MouseDown()
+{
+    // Whatever widths were dragged, each press puts the columns back; together they leave 300 units.
+    const int listTwips = ui->ListView1->width() * kTwipsPerPixel;
+    const int widths[] = {350, 500, listTwips - 3650, 2500};
+    for (int c = 0; c < 4; ++c)
+        ui->ListView1->setColumnWidth(c, widths[c] / kTwipsPerPixel);
+}
+
+void Form1::ListView1_MouseUp(Qt::MouseButton button, const QPoint& globalPos)
+{
+    // popup(), not exec(): the menu must not run an event loop of its own inside this handler.
+    if (button == Qt::RightButton)
+        findChild<QMenu*>(QStringLiteral("mnuMenu"))->popup(globalPos);
+}
+
+void Form1::mnuKick_Click()
+{
+    QTreeWidgetItem* row = selectedRow(ui->ListView1);
+    if (!row)
+        return;
+    AddToQueue(QStringLiteral("say \"Kicking : %1\"").arg(StripCommandChars(row->text(2))));
+    AddToQueue(QStringLiteral("clientkick ") + row->text(0));
+}
+
+void Form1::mnuBAN_Click()
+{
+    if (QTreeWidgetItem* row = selectedRow(ui->ListView1))
+        ui->Bans->addItem(row->text(3));
+}
+
+void Form1::Bans_MouseUp(Qt::MouseButton button, const QPoint& globalPos)
+{
+    if (button == Qt::RightButton)
+        findChild<QMenu*>(QStringLiteral("mnuBANMENU"))->popup(globalPos);
+}
+
+void Form1::mnuUnban_Click()
+{
+    const QList<QListWidgetItem*> selected = ui->Bans->selectedItems();
+    if (!selected.isEmpty())
+        delete selected.first();
+}
 
 } // namespace keldrin

@@ -1,14 +1,168 @@
 #include "Form1.h"
 
+#include "MessageBox.h"
+#include "platform/Platform.h"
+#include "settings/ListFile.h"
+#include "settings/PasswordKeeper.h"
+#include "settings/PrivateProfile.h"
+#include "settings/SettingKeys.h"
 #include "ui_Form1.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QStandardPaths>
 
 namespace keldrin {
 
-void Form1::setupSettings() {}
+namespace {
 
-// The settings store is not written yet: until it is, nothing is loaded or saved.
-void Form1::LoadSettings() {}
+/// The control of each settings key, in the order of kSettingKeys.
+std::array<QWidget*, kSettingKeys.size()> settingControls(Ui::Form1& ui)
+{
+    return {ui.Server,   ui.Rconpassword, ui.password, ui.sv_privatepassword, ui.AmountPrivate, ui.Check1,
+            ui.VScroll1, ui.VScroll2,     ui.VScroll3, ui.VScroll4,           ui.MatchPassword, ui.Check2};
+}
 
-void Form1::SaveSettings() {}
+QStringList listItems(const QListWidget* list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+
+// A value out of range or not a number leaves the control as it was.
+void applySetting(SettingKind kind, QWidget* control, const QString& value)
+{
+    const std::optional<int> n = settingNumber(value);
+    switch (kind) {
+    case SettingKind::Text:
+    case SettingKind::Password:
+        static_cast<QLineEdit*>(control)->setText(value);
+        break;
+    case SettingKind::CheckBox:
+        // 2 was the greyed state, which still shows its tick; it is kept as ticked.
+        if (n && *n >= 0 && *n <= 2)
+            static_cast<QCheckBox*>(control)->setChecked(*n != 0);
+        break;
+    case SettingKind::ScrollBar: {
+        auto* bar = static_cast<QScrollBar*>(control);
+        // Setting the value it already has runs no change handling, as wanted.
+        if (n && *n >= bar->minimum() && *n <= bar->maximum())
+            bar->setValue(*n);
+        break;
+    }
+    }
+}
+
+QString settingValue(SettingKind kind, const QWidget* control)
+{
+    switch (kind) {
+    case SettingKind::Text:
+    case SettingKind::Password:
+        return static_cast<const QLineEdit*>(control)->text();
+    case SettingKind::CheckBox:
+        return static_cast<const QCheckBox*>(control)->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    case SettingKind::ScrollBar:
+        return QString::number(static_cast<const QScrollBar*>(control)->value());
+    }
+    return {};
+}
+
+} // namespace
+
+void Form1::setupSettings()
+{
+    // Installed where it cannot write (under /usr, say), the program keeps its files per user instead.
+    if (m_settingsFolder.isEmpty()) {
+        m_settingsFolder = chooseSettingsFolder(QCoreApplication::applicationDirPath(),
+                                                QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+    }
+    m_passwords = std::make_shared<PasswordKeeper>(m_platform.credentials());
+}
+
+QString Form1::settingsFilePath() const
+{
+    return QDir(m_settingsFolder).filePath(QLatin1String(kSettingsFileName));
+}
+
+void Form1::LoadSettings()
+{
+    const QString section = QLatin1String(kSettingsSection);
+    const QString path = settingsFilePath();
+    const auto controls = settingControls(*ui);
+    for (size_t i = 0; i < kSettingKeys.size(); ++i) {
+        const SettingKey& key = kSettingKeys[i];
+        const QString name = QLatin1String(key.name);
+        QString value = ReadSetting(section, name, QString(), path);
+        if (key.kind == SettingKind::Password)
+            value = m_passwords->load(name, value);
+        applySetting(key.kind, controls[i], value);
+    }
+    const QString notice = m_passwords->takeStartupNotice();
+    if (!notice.isEmpty()) {
+        MessageBox::show(this,
+                         tr("The credential store cannot be reached (%1).\n\nPasswords typed in this run are kept "
+                            "until Keldrin closes and are not saved.")
+                             .arg(notice));
+    }
+
+    for (const ListFileName& list : kListFiles) {
+        auto* widget = findChild<QListWidget*>(QLatin1String(list.list));
+        widget->clear();
+        widget->addItems(LoadList(QDir(m_settingsFolder).filePath(QLatin1String(list.file))));
+    }
+}
+
+void Form1::SaveSettings()
+{
+    // Everything is taken from the controls first: waiting for the credential store lets timer and
+    // socket events run, and what is written must be what the window held when it closed.
+    const auto controls = settingControls(*ui);
+    std::array<QString, kSettingKeys.size()> values;
+    for (size_t i = 0; i < kSettingKeys.size(); ++i)
+        values[i] = settingValue(kSettingKeys[i].kind, controls[i]);
+    std::array<QStringList, kListFiles.size()> lists;
+    for (size_t i = 0; i < kListFiles.size(); ++i)
+        lists[i] = listItems(findChild<QListWidget*>(QLatin1String(kListFiles[i].list)));
+
+    const QString section = QLatin1String(kSettingsSection);
+    const QString path = settingsFilePath();
+    QStringList notSaved;
+    bool settingsFileFailed = false;
+    for (size_t i = 0; i < kSettingKeys.size(); ++i) {
+        const QString name = QLatin1String(kSettingKeys[i].name);
+        std::optional<QString> value = values[i];
+        if (kSettingKeys[i].kind == SettingKind::Password)
+            value = m_passwords->save(name, values[i]);
+        if (value && !WriteSetting(section, name, *value, path))
+            settingsFileFailed = true;
+    }
+    if (settingsFileFailed)
+        notSaved << QLatin1String(kSettingsFileName);
+    for (size_t i = 0; i < kListFiles.size(); ++i) {
+        if (!SaveList(QDir(m_settingsFolder).filePath(QLatin1String(kListFiles[i].file)), lists[i]))
+            notSaved << QLatin1String(kListFiles[i].file);
+    }
+
+    QString report;
+    if (!notSaved.isEmpty()) {
+        report = tr("These files could not be saved in %1:\n%2\n\nThe changes of this run to them are lost.")
+                     .arg(QDir::toNativeSeparators(m_settingsFolder), notSaved.join(QLatin1Char('\n')));
+    }
+    if (!m_passwords->failedSaves().isEmpty()) {
+        if (!report.isEmpty())
+            report += QLatin1String("\n\n");
+        report += tr("These passwords could not be stored in the credential store (%1):\n%2")
+                      .arg(m_passwords->lastError(), m_passwords->failedSaves().join(QLatin1Char('\n')));
+    }
+    // No parent: the box outlives the closing window and keeps the program open until it is read.
+    if (!report.isEmpty())
+        MessageBox::show(nullptr, report);
+}
 
 } // namespace keldrin

@@ -1,28 +1,12 @@
 #include "platform/CodePage.h"
 #include "platform/Platform.h"
+#include "platform/keychain/KeychainCredentialStore.h"
 
 #include <windows.h>
 
 namespace keldrin {
 
 namespace {
-
-class NoCredentialStore : public CredentialStore
-{
-public:
-    std::optional<QString> read(const QString&, QString* error) override
-    {
-        if (error)
-            *error = QStringLiteral("no credential store");
-        return std::nullopt;
-    }
-    bool write(const QString&, const QString&, QString* error) override
-    {
-        if (error)
-            *error = QStringLiteral("no credential store");
-        return false;
-    }
-};
 
 // The title of a window through the ANSI calls: length first, then a buffer one longer.
 QString GetWindowTitle(HWND window)
@@ -50,7 +34,7 @@ public:
     CredentialStore& credentials() override { return m_store; }
 
 private:
-    NoCredentialStore m_store;
+    KeychainCredentialStore m_store;
 };
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "X11Platform.h"
 
-#include "NoCredentialStore.h"
 #include "X11KeyState.h"
 #include "X11WindowTitle.h"
+#include "platform/keychain/KeychainCredentialStore.h"
 
 namespace keldrin {
 
@@ -10,7 +10,7 @@ struct X11Platform::Impl
 {
     X11KeyState keys;
     X11WindowTitle title;
-    std::unique_ptr<CredentialStore> store = std::make_unique<NoCredentialStore>();
+    std::unique_ptr<CredentialStore> store = std::make_unique<KeychainCredentialStore>();
 };
 
 X11Platform::X11Platform()

@@ -1,0 +1,91 @@
+#include "KeychainCredentialStore.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QEventLoop>
+#include <QTimer>
+#include <memory>
+
+namespace keldrin {
+
+namespace {
+
+struct Outcome
+{
+    bool finished = false;
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorText;
+    QString password;
+};
+
+/// Starts job and waits for it at most timeoutMs. A job that is still running when the time is up
+/// is left to finish (and delete itself) on its own: deleting it mid-call is not safe.
+Outcome run(QKeychain::Job* job, int timeoutMs)
+{
+    auto outcome = std::make_shared<Outcome>();
+    QEventLoop loop;
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [outcome, &loop](QKeychain::Job* done) {
+        outcome->finished = true;
+        outcome->error = done->error();
+        outcome->errorText = done->errorString();
+        if (auto* reader = qobject_cast<QKeychain::ReadPasswordJob*>(done))
+            outcome->password = reader->textData();
+        loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    job->start();
+    if (!outcome->finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!outcome->finished) {
+        QObject::disconnect(job, nullptr, &loop, nullptr);
+        outcome->error = QKeychain::OtherError;
+        outcome->errorText = QStringLiteral("the credential store did not answer within %1 s").arg(timeoutMs / 1000.0);
+    }
+    return *outcome;
+}
+
+} // namespace
+
+KeychainCredentialStore::KeychainCredentialStore(const QString& service, int timeoutMs)
+    : m_service(service)
+    , m_timeoutMs(timeoutMs)
+{
+}
+
+std::optional<QString> KeychainCredentialStore::read(const QString& key, QString* error)
+{
+    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    job->setKey(key);
+    const Outcome outcome = run(job, m_timeoutMs);
+    if (outcome.error == QKeychain::NoError)
+        return outcome.password;
+    if (outcome.error != QKeychain::EntryNotFound && error)
+        *error = outcome.errorText;
+    return std::nullopt;
+}
+
+bool KeychainCredentialStore::write(const QString& key, const QString& value, QString* error)
+{
+    QKeychain::Job* job = nullptr;
+    if (value.isEmpty()) {
+        auto* remover = new QKeychain::DeletePasswordJob(m_service);
+        remover->setKey(key);
+        job = remover;
+    } else {
+        auto* writer = new QKeychain::WritePasswordJob(m_service);
+        writer->setKey(key);
+        writer->setTextData(value);
+        job = writer;
+    }
+    const Outcome outcome = run(job, m_timeoutMs);
+    // Removing an entry that is not there is what was asked for.
+    if (outcome.error == QKeychain::NoError || (value.isEmpty() && outcome.error == QKeychain::EntryNotFound))
+        return true;
+    if (error)
+        *error = outcome.errorText;
+    return false;
+}
+
+} // namespace keldrin

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace keldrin {
+
+/// The items of a list file, one a line, in file order; empty when the file cannot be read. A line
+/// ends at CRLF, a lone CR or a lone LF (items are single-line texts, so an LF never belongs to one);
+/// a last line without a line end is an item, a final line end gives no empty item after it.
+QStringList LoadList(const QString& path);
+
+/// Writes items one a line, each ended by CRLF, in the code page; no items give an empty file. The
+/// file is written beside the old one and moved into place, so a failed write leaves the old file
+/// whole. Line breaks inside an item are dropped so that it stays one item. False on failure.
+bool SaveList(const QString& path, const QStringList& items);
+
+} // namespace keldrin

@@ -1,0 +1,55 @@
+#include "PasswordKeeper.h"
+
+#include "platform/Platform.h"
+
+namespace keldrin {
+
+QString PasswordKeeper::load(const QString& key, const QString& fileValue)
+{
+    Entry& entry = m_entries[key];
+    entry.fileValue = fileValue;
+    if (!fileValue.isEmpty() || m_unreachable)
+        return fileValue;
+    QString error;
+    const std::optional<QString> value = m_store.read(key, &error);
+    if (!error.isEmpty()) {
+        m_unreachable = true;
+        m_noticePending = true;
+        m_error = error;
+        return {};
+    }
+    entry.stored = value.value_or(QString());
+    return *entry.stored;
+}
+
+std::optional<QString> PasswordKeeper::save(const QString& key, const QString& password)
+{
+    Entry& entry = m_entries[key];
+    if (!m_unreachable && entry.stored != password) {
+        QString error;
+        if (m_store.write(key, password, &error)) {
+            entry.stored = password;
+        } else {
+            m_unreachable = true;
+            m_error = error;
+            m_failedSaves << key;
+        }
+    }
+    if (entry.stored == password)
+        return QString();
+    // The store could not take it: never write it in the clear. A plain value the user left in the
+    // file stays as it was; any other value is emptied, so the file never holds a newer password.
+    if (password == entry.fileValue)
+        return std::nullopt;
+    return QString();
+}
+
+QString PasswordKeeper::takeStartupNotice()
+{
+    if (!m_noticePending)
+        return {};
+    m_noticePending = false;
+    return m_error;
+}
+
+} // namespace keldrin

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace keldrin {
+
+class CredentialStore;
+
+/// The password keys of the settings file, whose values live in the credential store. The file holds
+/// these keys empty; a plain value found there is used and moved into the store at the next save.
+///
+/// When the store cannot be reached the passwords are kept for this run only: nothing is written in
+/// the clear, nothing in the store is removed, and the store is not asked again this run, so a locked
+/// or absent store costs at most one timeout.
+class PasswordKeeper
+{
+public:
+    explicit PasswordKeeper(CredentialStore& store)
+        : m_store(store)
+    {
+    }
+
+    /// The password of key, given the value the settings file holds under it.
+    QString load(const QString& key, const QString& fileValue);
+
+    /// Stores password under key. Returns the value to write under key in the settings file (always
+    /// empty), or nothing when the file's key is to be left as it is (the store could not take the
+    /// password and the file already holds exactly this value).
+    std::optional<QString> save(const QString& key, const QString& password);
+
+    /// Why the store could not be reached at start, once; empty afterwards and when it was reached.
+    QString takeStartupNotice();
+    /// Keys whose new password could not be stored at the save.
+    const QStringList& failedSaves() const { return m_failedSaves; }
+    QString lastError() const { return m_error; }
+
+private:
+    struct Entry
+    {
+        QString fileValue;
+        std::optional<QString> stored; // what the store holds, when known
+    };
+
+    CredentialStore& m_store;
+    QHash<QString, Entry> m_entries;
+    bool m_unreachable = false;
+    bool m_noticePending = false;
+    QString m_error;
+    QStringList m_failedSaves;
+};
+
+} // namespace keldrin

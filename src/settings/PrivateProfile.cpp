@@ -1,0 +1,236 @@
+#include "PrivateProfile.h"
+
+#include "TextLines.h"
+#include "platform/CodePage.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <QFile>
+#include <QList>
+#include <QSaveFile>
+#include <optional>
+#endif
+
+namespace keldrin {
+
+#ifndef Q_OS_WIN
+namespace {
+
+using Line = TextLine;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArray trimBlanks(const QByteArray& text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && isBlank(text.at(from)))
+        ++from;
+    while (to > from && isBlank(text.at(to - 1)))
+        --to;
+    return text.mid(from, to - from);
+}
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool sameName(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (asciiLower(a.at(i)) != asciiLower(b.at(i)))
+            return false;
+    }
+    return true;
+}
+
+/// The name of a section header line ("[Name]", blanks allowed inside and around), or nothing.
+std::optional<QByteArray> headerName(const QByteArray& line)
+{
+    const QByteArray t = trimBlanks(line);
+    const qsizetype close = t.lastIndexOf(']');
+    if (!t.startsWith('[') || close < 1)
+        return std::nullopt;
+    return trimBlanks(t.mid(1, close - 1));
+}
+
+struct KeyLine
+{
+    QByteArray key;
+    QByteArray value; // trimmed, quotes still on
+};
+
+std::optional<KeyLine> keyLine(const QByteArray& line)
+{
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0)
+        return std::nullopt;
+    return KeyLine {trimBlanks(line.left(eq)), trimBlanks(line.mid(eq + 1))};
+}
+
+struct Location
+{
+    qsizetype header = -1; // the first header of the section, -1 when there is none
+    qsizetype bodyEnd = -1; // one past the section's last line
+    qsizetype key = -1; // the first line of the key inside the section, -1 when there is none
+};
+
+Location locate(const QList<Line>& lines, const QByteArray& section, const QByteArray& key)
+{
+    Location at;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto name = headerName(lines.at(i).text);
+        if (at.header >= 0) {
+            if (name) {
+                at.bodyEnd = i;
+                return at;
+            }
+            const auto k = keyLine(lines.at(i).text);
+            if (at.key < 0 && k && sameName(k->key, key))
+                at.key = i;
+        } else if (name && sameName(*name, section)) {
+            at.header = i;
+        }
+    }
+    at.bodyEnd = lines.size();
+    return at;
+}
+
+QByteArray unquoted(const QByteArray& value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
+/// Where a new line goes so that it follows the last non-blank line of [from, to): blank lines stay
+/// where they are, after it.
+qsizetype afterLastNonBlank(const QList<Line>& lines, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = to; i > from; --i) {
+        if (!trimBlanks(lines.at(i - 1).text).isEmpty())
+            return i;
+    }
+    return from;
+}
+
+void insertLines(QList<Line>& lines, qsizetype at, const QList<QByteArray>& texts)
+{
+    if (at > 0 && lines[at - 1].end.isEmpty())
+        lines[at - 1].end = "\r\n";
+    for (const QByteArray& t : texts)
+        lines.insert(at++, Line {t, "\r\n"});
+}
+
+bool readFile(const QString& path, QByteArray* data, bool* exists)
+{
+    QFile file(path);
+    *exists = file.exists();
+    if (!*exists)
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *data = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+QString PrivateProfile::getString(const QString& section, const QString& key, const QString& defaultValue,
+                                  const QString& path)
+{
+    QByteArray data;
+    bool exists = false;
+    if (!readFile(path, &data, &exists) || !exists)
+        return defaultValue;
+    const QList<Line> lines = splitLines(data);
+    const Location at = locate(lines, CodePage::fromUnicode(section), CodePage::fromUnicode(key));
+    if (at.key < 0)
+        return defaultValue;
+    const QByteArray value = unquoted(keyLine(lines.at(at.key).text)->value);
+    return CodePage::toUnicode(value.left(kMaxValueLength));
+}
+
+bool PrivateProfile::writeString(const QString& section, const QString& key, const QString& value, const QString& path)
+{
+    QString oneLine = value;
+    oneLine.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    const QByteArray keyBytes = CodePage::fromUnicode(key);
+    const QByteArray valueBytes = CodePage::fromUnicode(oneLine);
+
+    QByteArray data;
+    bool exists = false;
+    if (!readFile(path, &data, &exists))
+        return false; // never replace a file that could not be read
+    QList<Line> lines = splitLines(data);
+    const Location at = locate(lines, CodePage::fromUnicode(section), keyBytes);
+    if (at.key >= 0) {
+        const KeyLine current = *keyLine(lines.at(at.key).text);
+        if (current.value == valueBytes)
+            return true;
+        lines[at.key].text = current.key + '=' + valueBytes;
+    } else if (at.header >= 0) {
+        insertLines(lines, afterLastNonBlank(lines, at.header + 1, at.bodyEnd), {keyBytes + '=' + valueBytes});
+    } else {
+        insertLines(lines, afterLastNonBlank(lines, 0, lines.size()),
+                    {'[' + CodePage::fromUnicode(section) + ']', keyBytes + '=' + valueBytes});
+    }
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (const Line& line : std::as_const(lines)) {
+        file.write(line.text);
+        file.write(line.end);
+    }
+    return file.commit();
+}
+
+#else
+
+QString PrivateProfile::getString(const QString& section, const QString& key, const QString& defaultValue,
+                                  const QString& path)
+{
+    char buffer[kMaxValueLength + 1] = {};
+    const QByteArray fallback = CodePage::fromUnicode(defaultValue);
+    GetPrivateProfileStringA(CodePage::fromUnicode(section).constData(), CodePage::fromUnicode(key).constData(),
+                             fallback.constData(), buffer, DWORD(sizeof buffer),
+                             CodePage::fromUnicode(path).constData());
+    return CodePage::toUnicode(QByteArray(buffer));
+}
+
+bool PrivateProfile::writeString(const QString& section, const QString& key, const QString& value, const QString& path)
+{
+    QString oneLine = value;
+    oneLine.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    return WritePrivateProfileStringA(
+               CodePage::fromUnicode(section).constData(), CodePage::fromUnicode(key).constData(),
+               CodePage::fromUnicode(oneLine).constData(), CodePage::fromUnicode(path).constData())
+        != 0;
+}
+
+#endif
+
+QString ReadSetting(const QString& section, const QString& key, const QString& defaultValue, const QString& path)
+{
+    const QString value = PrivateProfile::getString(section, key, QString(), path);
+    if (value.isEmpty()) {
+        WriteSetting(section, key, defaultValue, path);
+        return defaultValue;
+    }
+    return value;
+}
+
+bool WriteSetting(const QString& section, const QString& key, const QString& value, const QString& path)
+{
+    return PrivateProfile::writeString(section, key, value, path);
+}
+
+} // namespace keldrin

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace keldrin {
+
+/// The settings file's calls. On Windows they are the system's private-profile calls; elsewhere a
+/// reader and writer of our own that give the same answers on an existing file: CRLF, LF or lone CR
+/// lines, 8-bit text in the code page, section and key names matched without regard to ASCII case,
+/// blanks around keys and values dropped, one pair of surrounding quotes removed, every other line
+/// kept byte for byte.
+namespace PrivateProfile {
+
+/// Longest value that arrives from a read: the call's buffer holds 128 characters with the NUL.
+inline constexpr int kMaxValueLength = 127;
+
+/// The value of key in section, cut to kMaxValueLength characters; defaultValue when the file,
+/// the section or the key is missing. An existing key with an empty value gives the empty text.
+QString getString(const QString& section, const QString& key, const QString& defaultValue, const QString& path);
+
+/// Stores value under key in section, creating the file, the section and the key as needed. The
+/// file is replaced as a whole (written beside it, then moved into place), so a failed write leaves
+/// the previous file intact; it is not touched when the key already holds value. Line breaks in value
+/// are dropped: they would end the line and smuggle in further keys. False when the file could not be
+/// written.
+bool writeString(const QString& section, const QString& key, const QString& value, const QString& path);
+
+} // namespace PrivateProfile
+
+/// Reads key from section of the settings file. A missing key or an empty value writes defaultValue
+/// under the key and returns it.
+QString ReadSetting(const QString& section, const QString& key, const QString& defaultValue, const QString& path);
+
+/// Writes value under key in section of the settings file. False when the file could not be written.
+bool WriteSetting(const QString& section, const QString& key, const QString& value, const QString& path);
+
+} // namespace keldrin

@@ -1,0 +1,245 @@
+#include "../settings/TestFiles.h"
+#include "Form1.h"
+#include "MessageBox.h"
+#include "platform/fake/FakePlatform.h"
+#include "ui_Form1.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace keldrin;
+using keldrin::test::fileBytes;
+using keldrin::test::putFile;
+
+namespace {
+
+QStringList items(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+/// What a control shows: a text box its text, a check box "0" or "1", a scroll bar its value.
+QString shown(QWidget* control)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit->text();
+    if (auto* box = qobject_cast<QCheckBox*>(control))
+        return box->checkState() == Qt::Unchecked ? QStringLiteral("0") : QStringLiteral("1");
+    if (auto* bar = qobject_cast<QScrollBar*>(control))
+        return QString::number(bar->value());
+    return QStringLiteral("<unknown control>");
+}
+
+} // namespace
+
+class TestForm1Settings : public QObject
+{
+    Q_OBJECT
+
+    QStringList messages;
+
+private Q_SLOTS:
+    void init()
+    {
+        messages.clear();
+        MessageBox::setTestSink([this](const QString& m) { messages << m; });
+    }
+    void cleanup() { MessageBox::setTestSink({}); }
+
+    void firstStartCreatesTheSettingsFile()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        {
+            Form1 w(platform, dir.path());
+            QCOMPARE(fileBytes(dir.filePath("kr3.ini")),
+                     QByteArray("[Main]\r\nServer=\r\nRconPassword=\r\nPassword=\r\nsv_privatePassword=\r\n"
+                                "AmountPrivate=\r\nCheck1=\r\nVScroll1=\r\nVScroll2=\r\nVScroll3=\r\nVScroll4=\r\n"
+                                "MatchPassword=\r\nCheck2=\r\n"));
+            Ui::Form1& ui = w.controls();
+            QCOMPARE(ui.Server->text(), QString());
+            QVERIFY(!ui.Check1->isChecked());
+            QVERIFY(!ui.Check2->isChecked());
+            QCOMPARE(ui.VScroll1->value(), 20);
+            QCOMPARE(ui.VScroll2->value(), 120);
+            QCOMPARE(ui.VScroll3->value(), 1);
+            QCOMPARE(ui.VScroll4->value(), 100);
+            for (QListWidget* list : {ui.F1, ui.F2, ui.F3, ui.MessageRotator, ui.Bans})
+                QCOMPARE(list->count(), 0);
+            QCOMPARE(items(ui.F4), QStringList {QStringLiteral("status")});
+            w.close();
+        }
+        for (const char* name : {"F1.txt", "F2.txt", "F3.txt", "MessageRotator.txt", "BAN.txt"})
+            QCOMPARE(fileBytes(dir.filePath(QLatin1String(name))), QByteArray());
+        QVERIFY(!QFile::exists(dir.filePath("F4.txt")));
+        QVERIFY(messages.isEmpty());
+    }
+
+    void load_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("expected");
+        const QByteArray v127(127, 'v');
+        QTest::newRow("127 characters arrive whole") << "Server=" + v127 << "Server" << QString::fromLatin1(v127);
+        QTest::newRow("200 characters arrive as 127")
+            << "Server=" + v127 + QByteArray(73, 'w') << "Server" << QString::fromLatin1(v127);
+        QTest::newRow("text box in code page")
+            << QByteArray("AmountPrivate=\xE9") << "AmountPrivate" << QString::fromUtf8("\xC3\xA9");
+        QTest::newRow("Check1 1 ticks") << QByteArray("Check1=1") << "Check1"
+                                        << "1";
+        QTest::newRow("Check1 2 ticks") << QByteArray("Check1=2") << "Check1"
+                                        << "1";
+        QTest::newRow("Check1 abc stays clear") << QByteArray("Check1=abc") << "Check1"
+                                                << "0";
+        QTest::newRow("Check2 3 stays clear") << QByteArray("Check2=3") << "Check2"
+                                              << "0";
+        QTest::newRow("VScroll1 0 in range") << QByteArray("VScroll1=0") << "VScroll1"
+                                             << "0";
+        QTest::newRow("VScroll2 121 keeps 120") << QByteArray("VScroll2=121") << "VScroll2"
+                                                << "120";
+        QTest::newRow("VScroll4 5 keeps 100") << QByteArray("VScroll4=5") << "VScroll4"
+                                              << "100";
+        QTest::newRow("VScroll4 999 in range") << QByteArray("VScroll4=999") << "VScroll4"
+                                               << "999";
+        QTest::newRow("VScroll3 empty keeps 1") << QByteArray("VScroll3=") << "VScroll3"
+                                                << "1";
+    }
+    void load()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, control);
+        QFETCH(QString, expected);
+        FakePlatform platform;
+        QTemporaryDir dir;
+        putFile(dir.filePath("kr3.ini"), "[Main]\r\n" + line + "\r\n");
+        Form1 w(platform, dir.path());
+        QCOMPARE(shown(w.findChild<QWidget*>(control)), expected);
+    }
+
+    void scrollBarChangeHandlingOnlyOnChange()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        QSignalSpy changes(w.controls().VScroll3, &QScrollBar::valueChanged);
+        putFile(dir.filePath("kr3.ini"), "[Main]\r\nVScroll3=1\r\n");
+        w.LoadSettings();
+        QCOMPARE(changes.count(), 0);
+        putFile(dir.filePath("kr3.ini"), "[Main]\r\nVScroll3=5\r\n");
+        w.LoadSettings();
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(w.controls().VScroll3->value(), 5);
+    }
+
+    void saveWritesWhatTheWindowHolds()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        putFile(dir.filePath("kr3.ini"), "; kept\r\n[Main]\r\nCheck1=abc\r\nVScroll2=60\r\n[Other]\r\nX=1\r\n");
+        {
+            Form1 w(platform, dir.path());
+            Ui::Form1& ui = w.controls();
+            ui.Server->setText(QStringLiteral("10.0.0.1:12203"));
+            ui.AmountPrivate->setText(QStringLiteral("2\r\nCheck2=1")); // a pasted line break stays out
+            ui.Check2->setChecked(true);
+            ui.VScroll4->setValue(250);
+            ui.F1->addItems({QStringLiteral("say \"hi\""), QString()});
+            ui.MessageRotator->addItem(QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC"));
+            ui.Bans->addItems({QStringLiteral("1.2.3.4"), QStringLiteral("1.2.3.4")});
+            ui.F4->addItem(QStringLiteral("not stored"));
+            w.close();
+        }
+        QCOMPARE(fileBytes(dir.filePath("kr3.ini")),
+                 QByteArray("; kept\r\n[Main]\r\nCheck1=0\r\nVScroll2=60\r\nServer=10.0.0.1:12203\r\nRconPassword=\r\n"
+                            "Password=\r\nsv_privatePassword=\r\nAmountPrivate=2Check2=1\r\nVScroll1=20\r\n"
+                            "VScroll3=1\r\nVScroll4=250\r\nMatchPassword=\r\nCheck2=1\r\n[Other]\r\nX=1\r\n"));
+        QCOMPARE(fileBytes(dir.filePath("F1.txt")), QByteArray("say \"hi\"\r\n\r\n"));
+        QCOMPARE(fileBytes(dir.filePath("MessageRotator.txt")), QByteArray("caf\xE9 \x80\r\n"));
+        QCOMPARE(fileBytes(dir.filePath("BAN.txt")), QByteArray("1.2.3.4\r\n1.2.3.4\r\n"));
+
+        Form1 again(platform, dir.path());
+        QCOMPARE(again.controls().Server->text(), QStringLiteral("10.0.0.1:12203"));
+        QVERIFY(again.controls().Check2->isChecked());
+        QCOMPARE(again.controls().VScroll4->value(), 250);
+        QCOMPARE(items(again.controls().F1), (QStringList {QStringLiteral("say \"hi\""), QString()}));
+        QCOMPARE(items(again.controls().MessageRotator), QStringList {QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC")});
+        QCOMPARE(again.controls().Bans->count(), 2);
+        QCOMPARE(items(again.controls().F4), QStringList {QStringLiteral("status")});
+    }
+
+    void plainPasswordMovesIntoTheStore()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        putFile(dir.filePath("kr3.ini"), "[Main]\r\nRconPassword=plain secret\r\nMatchPassword=\r\n");
+        platform.store.entries.insert(QStringLiteral("MatchPassword"), QStringLiteral("match secret"));
+        {
+            Form1 w(platform, dir.path());
+            QCOMPARE(w.controls().Rconpassword->text(), QStringLiteral("plain secret"));
+            QCOMPARE(w.controls().MatchPassword->text(), QStringLiteral("match secret"));
+            w.controls().password->setText(QStringLiteral("join secret"));
+            w.close();
+        }
+        QCOMPARE(platform.store.entries.value(QStringLiteral("RconPassword")), QStringLiteral("plain secret"));
+        QCOMPARE(platform.store.entries.value(QStringLiteral("Password")), QStringLiteral("join secret"));
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+            QVERIFY2(!fileBytes(dir.filePath(name)).contains("secret"), qPrintable(name));
+        QVERIFY(fileBytes(dir.filePath("kr3.ini")).contains("\r\nRconPassword=\r\n"));
+
+        Form1 again(platform, dir.path());
+        QCOMPARE(again.controls().Rconpassword->text(), QStringLiteral("plain secret"));
+        QCOMPARE(again.controls().password->text(), QStringLiteral("join secret"));
+        QCOMPARE(again.controls().MatchPassword->text(), QStringLiteral("match secret"));
+        QVERIFY(messages.isEmpty());
+    }
+
+    void unreachableStoreWritesNoPassword()
+    {
+        FakePlatform platform;
+        platform.store.setAvailable(false);
+        QTemporaryDir dir;
+        {
+            Form1 w(platform, dir.path());
+            QCOMPARE(messages.size(), 1);
+            QVERIFY(messages.first().contains(QStringLiteral("credential store")));
+            w.controls().Rconpassword->setText(QStringLiteral("typed secret"));
+            w.close();
+        }
+        QCOMPARE(messages.size(), 1); // said once; nothing more at shut-down
+        QVERIFY(!fileBytes(dir.filePath("kr3.ini")).contains("secret"));
+        QVERIFY(fileBytes(dir.filePath("kr3.ini")).contains("\r\nRconPassword=\r\n"));
+    }
+
+    void failedSaveIsReportedOnce()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        {
+            Form1 w(platform, dir.path());
+            // Folders standing where the files go make their saves fail, even for root.
+            QVERIFY(QFile::remove(dir.filePath("kr3.ini")));
+            QVERIFY(QDir(dir.path()).mkdir("kr3.ini"));
+            QVERIFY(QDir(dir.path()).mkdir("BAN.txt"));
+            w.controls().Bans->addItem(QStringLiteral("1.2.3.4"));
+            w.close();
+        }
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(QStringLiteral("kr3.ini\nBAN.txt")), qPrintable(messages.first()));
+        QVERIFY(!messages.first().contains(QStringLiteral("F1.txt")));
+        QCOMPARE(fileBytes(dir.filePath("F1.txt")), QByteArray());
+    }
+};
+
+QTEST_MAIN(TestForm1Settings)
+#include "tst_form1_settings.moc"
