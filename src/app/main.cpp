@@ -74,7 +74,6 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("keldrin"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Keldrin"));
     QApplication::setApplicationVersion(QStringLiteral("3.2"));
     QApplication::setOrganizationName(QStringLiteral("Tolvane"));
 
