@@ -25,6 +25,8 @@ void Form1::setupServerConfig()
 {
     ui->Rotation->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->Rotation->setColumnWidth(kMapColumn, ui->Rotation->width() / 2);
+    // The list is short; a horizontal bar would hide one of its few rows.
+    ui->Rotation->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     // Toggled, not clicked: the handler runs when a type becomes the chosen one, so clicking the
     // type already chosen does not throw away the administrator's ticks. The designer's choice of
