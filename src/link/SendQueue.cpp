@@ -62,13 +62,24 @@ void SendQueue::PruneStatus()
     if (m_statusCount < 2)
         return;
     std::vector<int> doomed;
-    bool seen = false;
-    for (int i = 0; i < size(); ++i) {
-        if (m_entries[size_t(i)] != kStatus)
-            continue;
-        if (seen)
-            doomed.push_back(i);
-        seen = true;
+    if (m_statusCount == 2) {
+        // The usual case (a poll queued behind an unanswered one): the later of the two is the
+        // last "status" from the tail, normally a few entries from the end.
+        for (int i = size() - 1; i >= 0; --i) {
+            if (m_entries[size_t(i)] == kStatus) {
+                doomed.push_back(i);
+                break;
+            }
+        }
+    } else {
+        bool seen = false;
+        for (int i = 0; i < size(); ++i) {
+            if (m_entries[size_t(i)] != kStatus)
+                continue;
+            if (seen)
+                doomed.push_back(i);
+            seen = true;
+        }
     }
     removeRows(doomed);
 }

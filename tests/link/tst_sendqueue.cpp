@@ -34,6 +34,10 @@ private Q_SLOTS:
         QTest::newRow("status compared with case") << QStringList{s, "Status", "status "} << "A"
                                                     << QStringList{s, "Status", "status ", "A"};
         QTest::newRow("empty queue") << QStringList{} << "" << QStringList{""};
+        QTest::newRow("two status far apart keep the first")
+            << QStringList{s, "A", "B", "C", s, "D"} << "E" << QStringList{s, "A", "B", "C", "D", "E"};
+        QTest::newRow("status at the tail after direct appends")
+            << QStringList{"A", s, "B", s} << "C" << QStringList{"A", s, "B", "C"};
     }
     void addToQueuePrunes()
     {
