@@ -70,10 +70,10 @@ void SendQueue::PruneStatus()
             doomed.push_back(i);
         seen = true;
     }
-    removeRows(doomed);
+    removeEntries(doomed);
 }
 
-void SendQueue::removeRows(const std::vector<int>& sortedRows)
+void SendQueue::removeEntries(const std::vector<int>& sortedRows)
 {
     // Remove runs of adjacent rows from the back so that earlier row numbers stay valid.
     auto it = sortedRows.rbegin();
