@@ -69,7 +69,8 @@ void checkKickCommand(const QString& command)
 {
     static const QRegularExpression clientkick(QStringLiteral("^clientkick -?[0-9]+$"));
     static const QRegularExpression banSay(QStringLiteral("^say \"kicking :[^\";\r\n]* for Banned IP !\"$"));
-    static const QRegularExpression pingSay(QStringLiteral("^say Kicking : [^\";\r\n]* for High ping of : [^\";\r\n]*$"));
+    static const QRegularExpression pingSay(
+        QStringLiteral("^say Kicking : [^\";\r\n]* for High ping of : [^\";\r\n]*$"));
     if (command == QLatin1String("status"))
         return;
     if (!clientkick.match(command).hasMatch() && !banSay.match(command).hasMatch()
@@ -108,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     st.pingHistory = PingHistory::build(st.maxClients);
     intake.InitList(st.maxClients);
 
+    QString history = st.pingHistory;
+    qint16 historySlots = st.maxClients;
     int queued = 0; // entries the fuzzer's own "status" polls put in
     QByteArray rest = input.mid(4);
     for (int n = 0; n < kMaxDatagrams && !rest.isEmpty(); ++n) {
@@ -135,8 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (console.text().size() > ConsoleBuffer::kLimit)
             fail("console past its cap");
         const ConsoleBuffer::Change& change = intake.consoleChange();
-        if (change.cleared ? !console.text().isEmpty()
-                           : console.text() != consoleBefore + ConsoleBuffer::rewrite(st.replyText) + QLatin1String("\r\n"))
+        if (change.cleared
+                ? !console.text().isEmpty()
+                : console.text() != consoleBefore + ConsoleBuffer::rewrite(st.replyText) + QLatin1String("\r\n"))
             fail("console change does not match");
         if (st.replyText.size() != datagram.size())
             fail("reply text lost bytes");
@@ -148,7 +152,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 fail("user information shown wrongly");
         }
 
-        checkPingHistory(st);
+        // A history that was not written to still shares its data with the copy taken before.
+        if (st.pingHistory.constData() != history.constData() || st.maxClients != historySlots)
+            checkPingHistory(st);
+        history = st.pingHistory;
+        historySlots = st.maxClients;
         if (st.maxClients < 0)
             fail("negative slot count");
         const int lines = intake.players().size();

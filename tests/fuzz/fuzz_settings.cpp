@@ -121,8 +121,8 @@ struct Choice
 };
 
 constexpr Choice kChoices[] = {
-    {"Main", "Rconpassword"}, {"Main", "ServerIP"}, {"main", "SERVERPORT"}, {"Other", "Key"},
-    {"Main", "A"},            {"Main", "key with blank"}, {"Sec tion", "x"}, {"Main", "\xE9t\xE9"},
+    {"Main", "Rconpassword"},   {"Main", "ServerIP"}, {"main", "SERVERPORT"}, {"Other", "Key"}, {"Main", "A"},
+    {"Main", "key with blank"}, {"Sec tion", "x"},    {"Main", "\xE9t\xE9"},
 };
 
 } // namespace
