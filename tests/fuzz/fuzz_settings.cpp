@@ -4,45 +4,15 @@
 // Input: one byte choosing the section and key, the value up to the first NUL, then the file's bytes.
 #include "settings/PrivateProfile.h"
 
+#include "FuzzFiles.h"
 #include "platform/CodePage.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 using namespace keldrin;
+using namespace keldrin::fuzz;
 
 namespace {
-
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "fuzz_settings: invariant broken: %s\n", what);
-    std::abort();
-}
-
-const QString& iniPath()
-{
-    static QTemporaryDir dir;
-    static const QString path = dir.filePath(QStringLiteral("kr3.ini"));
-    return path;
-}
-
-void writeRaw(const QByteArray& bytes)
-{
-    QFile file(iniPath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        fail("cannot write the test file");
-}
-
-QByteArray readRaw()
-{
-    QFile file(iniPath());
-    if (!file.open(QIODevice::ReadOnly))
-        fail("cannot read the test file");
-    return file.readAll();
-}
 
 // Lines cut the way every reader of such files does: CR LF, lone CR, lone LF.
 struct Line
@@ -129,6 +99,7 @@ constexpr Choice kChoices[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const QString path = scratchPath(QStringLiteral("kr3.ini"));
     if (size < 1)
         return 0;
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -139,31 +110,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString value = CodePage::toUnicode(nul < 0 ? input.mid(1) : input.mid(1, nul - 1));
     const QByteArray file = nul < 0 ? QByteArray() : input.mid(nul + 1);
 
-    writeRaw(file);
+    writeRaw(path, file);
     // Reads of every key the choice table knows, present or not.
     for (const Choice& c : kChoices) {
         const QString read = PrivateProfile::getString(CodePage::toUnicode(c.section), CodePage::toUnicode(c.key),
-                                                       QStringLiteral("\x01"), iniPath());
+                                                       QStringLiteral("\x01"), path);
         if (read.size() > PrivateProfile::kMaxValueLength)
             fail("a read returned more than 127 characters");
     }
-    if (readRaw() != file)
+    if (readRaw(path) != file)
         fail("a read changed the file");
 
-    if (!WriteSetting(section, key, value, iniPath()))
+    if (!WriteSetting(section, key, value, path))
         fail("write failed");
-    const QByteArray written = readRaw();
+    const QByteArray written = readRaw(path);
     checkOnlyTheKeyChanged(file, written);
-    if (PrivateProfile::getString(section, key, QStringLiteral("\x01"), iniPath()) != expectedRead(value))
+    if (PrivateProfile::getString(section, key, QStringLiteral("\x01"), path) != expectedRead(value))
         fail("the written value does not read back");
-    if (!WriteSetting(section, key, value, iniPath()) || readRaw() != written)
+    if (!WriteSetting(section, key, value, path) || readRaw(path) != written)
         fail("writing the same value again changed the file");
 
     // A key whose value is empty or missing is filled with the default.
     const QString fallback = QStringLiteral("default value");
-    const QString got = ReadSetting(section, key, fallback, iniPath());
+    const QString got = ReadSetting(section, key, fallback, path);
     const QString want = expectedRead(value).isEmpty() ? fallback : expectedRead(value);
-    if (got != want || PrivateProfile::getString(section, key, QString(), iniPath()) != want)
+    if (got != want || PrivateProfile::getString(section, key, QString(), path) != want)
         fail("ReadSetting gives a wrong value or does not store the default");
     return 0;
 }
