@@ -90,7 +90,8 @@ wait "$PID" || rc=$?
 PID=
 [ "$rc" = 0 ] || fail "keldrin ended with $rc after SIGTERM"
 
-[ -f "$T/kr3.ini" ] || fail "no kr3.ini was written"
+# The same search finds what was meant to be saved, so it does look into the files.
+grep -rq -- "Server=127.0.0.1:$PORT" "$T" --exclude=keldrin --exclude='sim.*' || fail "kr3.ini lacks the server"
 for secret in "$RCON" "$JOIN" "$PRIV" "$MATCH"; do
     if grep -rl -- "$secret" "$T" --exclude=keldrin --exclude='sim.*'; then
         fail "a password was written to the file(s) above or printed"
