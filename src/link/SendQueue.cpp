@@ -81,10 +81,10 @@ void SendQueue::PruneStatus()
             seen = true;
         }
     }
-    removeRows(doomed);
+    removeEntries(doomed);
 }
 
-void SendQueue::removeRows(const std::vector<int>& sortedRows)
+void SendQueue::removeEntries(const std::vector<int>& sortedRows)
 {
     // Remove runs of adjacent rows from the back so that earlier row numbers stay valid.
     auto it = sortedRows.rbegin();

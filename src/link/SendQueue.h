@@ -48,7 +48,7 @@ public:
     static QString displayText(const QString& entry);
 
 private:
-    void removeRows(const std::vector<int>& sortedRows);
+    void removeEntries(const std::vector<int>& sortedRows);
 
     std::deque<QString> m_entries;
     int m_statusCount = 0;

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# All four passwords typed into the real window and used against the simulated server (Go, Set,
+# Lock): after SIGTERM none of them is in kr3.ini, the list files or anything Keldrin printed.
+# Runs inside scripts/with-desktop (D-Bus session, unlocked keyring, accessibility bus).
+set -euo pipefail
+: "${KELDRIN_BIN:?KELDRIN_BIN must name the keldrin executable}"
+: "${KELDRIN_BINARY_DIR:?KELDRIN_BINARY_DIR must name the build folder}"
+
+SIM="$KELDRIN_BINARY_DIR/tools/simserver/keldrin-simserver"
+ATSPI=(/usr/bin/python3 "$(dirname "$0")/settings_atspi.py")
+RCON=Rc0n-e2e-s3cret
+JOIN=J0in-e2e-s3cret
+PRIV=Pr1v-e2e-s3cret
+MATCH=M4tch-e2e-s3cret
+T=$(mktemp -d /tmp/keldrin-e2e-secrets.XXXXXX)
+PID=
+SIMPID=
+cleanup() {
+    if [ -n "$PID" ]; then kill -9 "$PID" 2>/dev/null || true; fi
+    if [ -n "$SIMPID" ]; then kill "$SIMPID" 2>/dev/null || true; fi
+    rm -rf "$T"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$T/sim.log" ] && sed 's/^/simserver: /' "$T/sim.log" >&2
+    exit 1
+}
+# Presses the push buttons named, in order, through the accessibility bus.
+press() {
+    /usr/bin/python3 - "$@" <<'EOF'
+import sys, time
+import pyatspi
+
+def find(node, name):
+    if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == name:
+        return node
+    for i in range(node.childCount):
+        hit = find(node.getChildAtIndex(i), name)
+        if hit:
+            return hit
+    return None
+
+desktop = pyatspi.Registry.getDesktop(0)
+app = next(a for a in desktop if a is not None and a.name == "keldrin")
+for name in sys.argv[1:]:
+    button = find(app, name)
+    if button is None:
+        sys.exit("no button named %r" % name)
+    button.queryAction().doAction(0)
+    time.sleep(0.3)
+EOF
+}
+# Waits up to 20 s until the simulated server logged a request ending in the given command.
+await_request() {
+    for _ in $(seq 100); do
+        grep -q " $1\$" "$T/sim.log" && return 0
+        sleep 0.2
+    done
+    fail "the server never received '$1'"
+}
+
+"$SIM" --port 0 --password "$RCON" --verbose >"$T/sim.out" 2>"$T/sim.log" &
+SIMPID=$!
+for _ in $(seq 50); do
+    PORT=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$T/sim.out")
+    [ -n "$PORT" ] && break
+    sleep 0.1
+done
+[ -n "$PORT" ] || fail "the simulated server did not start"
+
+cp "$KELDRIN_BIN" "$T/keldrin"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+"$T/keldrin" >"$T/out" 2>"$T/err" &
+PID=$!
+"${ATSPI[@]}" set "Server address=127.0.0.1:$PORT" "Rcon password=$RCON" "Password=$JOIN" \
+    "Priv slot password=$PRIV" "Amount of private slots=2" "Match Password=$MATCH" ||
+    fail "could not type into the window"
+press Go || fail "could not press Go"
+await_request status
+press Set Lock || fail "could not press Set and Lock"
+await_request "password $JOIN"
+await_request "sv_privatepassword $PRIV"
+await_request "password $MATCH"
+grep -q "wrong password" "$T/sim.log" && fail "the rcon password did not reach the server as typed"
+
+kill -TERM "$PID"
+rc=0
+wait "$PID" || rc=$?
+PID=
+[ "$rc" = 0 ] || fail "keldrin ended with $rc after SIGTERM"
+
+# The same search finds what was meant to be saved, so it does look into the files.
+grep -rq -- "Server=127.0.0.1:$PORT" "$T" --exclude=keldrin --exclude='sim.*' || fail "kr3.ini lacks the server"
+for secret in "$RCON" "$JOIN" "$PRIV" "$MATCH"; do
+    if grep -rl -- "$secret" "$T" --exclude=keldrin --exclude='sim.*'; then
+        fail "a password was written to the file(s) above or printed"
+    fi
+done
+echo "PASS: four passwords used; none in kr3.ini, the list files or Keldrin's output ($(ls "$T" | wc -l) files checked)"

@@ -1,0 +1,178 @@
+// Reply datagrams come from the network and from whoever can reach our port: the whole handling the
+// window runs for each one (console, cvar replies, status table with its kicks, map list, user
+// information) must survive any bytes, and text chosen by players must never shape a command.
+//
+// Input: four bytes of window state, then up to kMaxDatagrams datagrams separated by kSeparator, so
+// that state (slots, ping strikes, the queue, the console) carries from one datagram to the next. A
+// datagram that does not start with 0xFF gets the reply header put in front of it.
+#include "link/ReplyIntake.h"
+#include "link/SendQueue.h"
+#include "link/WindowState.h"
+#include "players/PingHistory.h"
+
+#include <QRegularExpression>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace keldrin;
+
+namespace {
+
+constexpr int kMaxDatagrams = 16;
+const QByteArray kSeparator("\n@@\n");
+const QByteArray kHeader("\xFF\xFF\xFF\xFF\x01print\n", 11);
+const QString kGameTitle = QStringLiteral("Medal of Honor Allied Assault");
+
+[[noreturn]] void fail(const char* what, const QString& detail = {})
+{
+    std::fprintf(stderr, "fuzz_reply: invariant broken: %s [%s]\n", what, qPrintable(detail.left(300)));
+    std::abort();
+}
+
+class Host : public ReplyHost
+{
+public:
+    QString foregroundWindowTitle() override { return title; }
+    bool stopWhenInGame() override { return check2; }
+    bool highPingKick() override { return check1; }
+    QString minPingText() override { return minPing; }
+    QStringList bans() override { return banList; }
+    void showUserInfo(const QString& dump) override
+    {
+        ++dumps;
+        lastDump = dump;
+    }
+
+    QString title;
+    bool check1 = false;
+    bool check2 = false;
+    QString minPing;
+    QStringList banList;
+    int dumps = 0;
+    QString lastDump;
+};
+
+// The count of each slot may be 000 to 003; everything else is exactly what a fresh history holds.
+void checkPingHistory(const WindowState& st)
+{
+    static const QRegularExpression count(QStringLiteral("\\|00[0-3](?=\\\\|$)"));
+    QString normal = st.pingHistory;
+    normal.replace(count, QStringLiteral("|000"));
+    if (normal != PingHistory::build(st.maxClients))
+        fail("ping history malformed", st.pingHistory);
+}
+
+// A line the automatic kicks queued: the fixed words, a name with nothing that could end the text,
+// the command or the line, and a number.
+void checkKickCommand(const QString& command)
+{
+    static const QRegularExpression clientkick(QStringLiteral("^clientkick -?[0-9]+$"));
+    static const QRegularExpression banSay(QStringLiteral("^say \"kicking :[^\";\r\n]* for Banned IP !\"$"));
+    static const QRegularExpression pingSay(
+        QStringLiteral("^say Kicking : [^\";\r\n]* for High ping of : [^\";\r\n]*$"));
+    if (command == QLatin1String("status"))
+        return;
+    if (!clientkick.match(command).hasMatch() && !banSay.match(command).hasMatch()
+        && !pingSay.match(command).hasMatch())
+        fail("queued command out of shape", command);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 4)
+        return 0;
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    const auto flags = uint8_t(input.at(0));
+    const auto slotByte = uint8_t(input.at(1));
+    const auto pingByte = uint8_t(input.at(2));
+    const auto banBits = uint8_t(input.at(3));
+
+    WindowState st;
+    SendQueue queue;
+    Host host;
+    ReplyIntake intake(st, queue, host);
+
+    host.check1 = flags & 1;
+    host.check2 = flags & 2;
+    host.title = (flags & 4) ? kGameTitle : QStringLiteral("Terminal");
+    host.minPing = (flags & 8) ? QStringLiteral("abc") : QString::number(pingByte * 4);
+    static const char* const kBans[] = {"127.0.0.1", "10.0.0.5", "::1", "192.168.1.2", "", "0.0.0.0", "A", "x:1"};
+    for (int i = 0; i < 8; ++i) {
+        if (banBits & (1 << i))
+            host.banList << QLatin1String(kBans[i]);
+    }
+    st.privateClients = qint16(slotByte >> 6);
+    st.maxClients = qint16(slotByte & 0x3F);
+    st.pingHistory = PingHistory::build(st.maxClients);
+    intake.InitList(st.maxClients);
+
+    QString history = st.pingHistory;
+    qint16 historySlots = st.maxClients;
+    int queued = 0; // entries the fuzzer's own "status" polls put in
+    QByteArray rest = input.mid(4);
+    for (int n = 0; n < kMaxDatagrams && !rest.isEmpty(); ++n) {
+        const qsizetype cut = rest.indexOf(kSeparator);
+        QByteArray datagram = cut < 0 ? rest : rest.left(cut);
+        rest = cut < 0 ? QByteArray() : rest.mid(cut + kSeparator.size());
+        if (!datagram.startsWith('\xFF'))
+            datagram.prepend(kHeader);
+
+        // As the tick does: poll with "status" now and then and send the head.
+        if (flags & 16) {
+            queue.AddToQueue(QStringLiteral("status"));
+            ++queued;
+        }
+        if (!queue.isEmpty() && (flags & 32))
+            queue.markHeadSent();
+
+        const QString consoleBefore = intake.console().text();
+        const int dumpsBefore = host.dumps;
+        if (intake.handleDatagram(datagram) != ReplyIntake::Outcome::Handled)
+            fail("console failed");
+
+        // The console never grows past its cap; what was appended is exactly the rewritten reply.
+        const ConsoleBuffer& console = intake.console();
+        if (console.text().size() > ConsoleBuffer::kLimit)
+            fail("console past its cap");
+        const ConsoleBuffer::Change& change = intake.consoleChange();
+        if (change.cleared
+                ? !console.text().isEmpty()
+                : console.text() != consoleBefore + ConsoleBuffer::rewrite(st.replyText) + QLatin1String("\r\n"))
+            fail("console change does not match");
+        if (st.replyText.size() != datagram.size())
+            fail("reply text lost bytes");
+
+        // A user-information dump is shown exactly as received, and only for one.
+        if (host.dumps != dumpsBefore) {
+            if (host.dumps != dumpsBefore + 1 || host.lastDump != st.replyText
+                || !st.replyText.mid(kHeader.size()).startsWith(QLatin1String("userinfo")))
+                fail("user information shown wrongly");
+        }
+
+        // A history that was not written to still shares its data with the copy taken before.
+        if (st.pingHistory.constData() != history.constData() || st.maxClients != historySlots)
+            checkPingHistory(st);
+        history = st.pingHistory;
+        historySlots = st.maxClients;
+        if (st.maxClients < 0)
+            fail("negative slot count");
+        const int lines = intake.players().size();
+        if (lines != 0 && lines != st.maxClients)
+            fail("player list does not have one line per slot");
+
+        const MapListState& maps = intake.mapList();
+        if (maps.entries.size() > MapListState::kMaxEntries || maps.selected < -1
+            || maps.selected >= maps.entries.size())
+            fail("map list out of range");
+
+        for (int i = 0; i < queue.size(); ++i)
+            checkKickCommand(queue.at(i));
+        // The queue grows only by the fuzzer's polls and two lines per status row at most.
+        if (queue.size() > queued + 2 * int(size))
+            fail("queue grew beyond its rows");
+    }
+    return 0;
+}
