@@ -428,7 +428,8 @@ private Q_SLOTS:
         QVERIFY(link.connectTo(QStringLiteral("127.0.0.1"), server.port(), nullptr));
         QTRY_VERIFY(link.send("hello"));
         QVERIFY(server.waitForRequest(5000));
-        constexpr int kBurst = 1000;
+        // Within what the receive buffer holds (about 250 small datagrams by default), six batches.
+        constexpr int kBurst = 200;
         for (int i = 0; i < kBurst; ++i)
             QVERIFY(server.send(QByteArray::number(i)));
         QTRY_COMPARE(got.size(), kBurst);
