@@ -201,7 +201,7 @@ bool PrivateProfile::writeStrings(const QString& section, const QList<KeyValue>&
         file.write(line.text);
         file.write(line.end);
     }
-    return file.commit();
+    return commitWhole(file);
 }
 
 #else

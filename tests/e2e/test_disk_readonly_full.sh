@@ -114,7 +114,8 @@ make_readonly() { mount --bind "$T/app" "$T/app" && mount -o remount,ro,bind "$T
 run_case make_readonly read-only true
 
 # Full: the folder is a small tmpfs; once the program runs, a filler takes every free block.
-mount_tmpfs() { mount -t tmpfs -o size=2m tmpfs "$T/app"; }
+# Room for the program (it keeps its files beside itself) and the old files, little more.
+mount_tmpfs() { mount -t tmpfs -o size=$(($(stat -c %s "$KELDRIN_BIN") / 1024 + 1024))k tmpfs "$T/app"; }
 fill_up() { dd if=/dev/zero of="$T/app/filler" bs=4k 2>/dev/null || true; }
 run_case fill_up full mount_tmpfs
 echo "PASS: a read-only or full settings folder is reported at shut-down and the previous files survive"
