@@ -10,28 +10,10 @@ LINES=${KELDRIN_DISK_LIST_LINES:-10000}
 
 T=$(mktemp -d /tmp/keldrin-e2e-disk-kill.XXXXXX)
 PID=
-cleanup() {
-    if [ -n "$PID" ]; then kill -9 "$PID" 2>/dev/null || true; fi
-    rm -rf "$T"
-}
+. "$(dirname "$0")/disk_common.sh"
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$T/log" ] && tail -n 20 "$T/log" | sed 's/^/keldrin: /' >&2
-    exit 1
-}
-FILES=(kr3.ini F1.txt F2.txt F3.txt MessageRotator.txt BAN.txt)
 now_ms() { date +%s%3N; }
-
-# The old files, written as an old editor would: LF line ends (the program writes CR LF) and values
-# in quotes or as the greyed 2 (the program writes them plain), so that every file changes on a save
-# and a settings file written one key at a time would show its intermediate states.
-mkdir "$T/old"
-printf '[Main]\nServer="127.0.0.1:12203"\nRconPassword=\nPassword=\nsv_privatePassword=\nAmountPrivate="4"\nCheck1=2\nVScroll1="20"\nVScroll2="3"\nVScroll3="1"\nVScroll4="250"\nMatchPassword=\nCheck2=2\n' >"$T/old/kr3.ini"
-for f in F1 F2 F3 MessageRotator; do
-    seq -f "say $f line %06g with some text to make it longer" 1 "$LINES" >"$T/old/$f.txt"
-done
-seq -f "10.%g.1.1" 1 "$LINES" >"$T/old/BAN.txt"
+make_old_files "$LINES"
 
 mkdir "$T/app"
 cp "$KELDRIN_BIN" "$T/app/keldrin"
@@ -39,17 +21,9 @@ restore() {
     rm -f "$T/app"/*.txt "$T/app"/*.ini "$T/app"/*.ini.* "$T/app"/*.txt.*
     cp "$T/old"/* "$T/app/"
 }
-start() {
-    "$T/app/keldrin" >>"$T/log" 2>&1 &
-    PID=$!
-    # Ready once its window is mapped: the signal handlers are in place and the lists are loaded.
-    timeout 20 xdotool search --sync --onlyvisible --pid "$PID" --name 'Keldrin' >/dev/null ||
-        fail "the window did not appear"
-}
-
 # A clean run: SIGTERM saves every file. Its files are the new versions.
 restore
-start
+start_keldrin
 t0=$(now_ms)
 kill -TERM "$PID"
 rc=0
@@ -77,7 +51,7 @@ mixtures=0
 leftovers=0
 for i in $(seq 1 "$ITERATIONS"); do
     restore
-    start
+    start_keldrin
     # Every other kill falls in the first 30 ms, while the settings file is being written.
     if [ $((i % 2)) = 0 ]; then delay=$((RANDOM % 30)); else delay=$((RANDOM % window)); fi
     kill -TERM "$PID"

@@ -21,27 +21,10 @@ fi
 
 T=$(mktemp -d /tmp/keldrin-e2e-disk-ro.XXXXXX)
 PID=
-cleanup() {
-    if [ -n "$PID" ]; then kill -9 "$PID" 2>/dev/null || true; fi
-    umount -l "$T/app" 2>/dev/null || true
-    umount -l "$T/app" 2>/dev/null || true
-    rm -rf "$T"
-}
+. "$(dirname "$0")/disk_common.sh"
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$T/log" ] && tail -n 20 "$T/log" | sed 's/^/keldrin: /' >&2
-    exit 1
-}
-FILES=(kr3.ini F1.txt F2.txt F3.txt MessageRotator.txt BAN.txt)
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-
-# Files that every save changes (LF line ends, quoted values), so that a save that got through
-# would show.
-mkdir "$T/old"
-printf '[Main]\nServer="127.0.0.1:12203"\nRconPassword=\nPassword=\nsv_privatePassword=\nAmountPrivate="4"\nCheck1=2\nVScroll1="20"\nVScroll2="3"\nVScroll3="1"\nVScroll4="250"\nMatchPassword=\nCheck2=2\n' >"$T/old/kr3.ini"
-for f in F1 F2 F3 MessageRotator; do seq -f "say $f %g" 1 2000 >"$T/old/$f.txt"; done
-seq -f "10.%g.1.1" 1 2000 >"$T/old/BAN.txt"
+make_old_files 2000
 
 # The text of every label the program shows, one a line (a message box's text among them).
 labels() {
@@ -72,10 +55,7 @@ run_case() {
     $3 # prepares the folder (a mount or nothing)
     cp "$KELDRIN_BIN" "$T/app/keldrin"
     cp "$T/old"/* "$T/app/"
-    "$T/app/keldrin" >>"$T/log" 2>&1 &
-    PID=$!
-    timeout 20 xdotool search --sync --onlyvisible --pid "$PID" --name 'Keldrin' >/dev/null ||
-        fail "$name: the window did not appear"
+    start_keldrin
     "$spoil"
     kill -TERM "$PID"
     # The box about the files keeps the program open until it is read.
