@@ -133,16 +133,17 @@ void Form1::SaveSettings()
     const QString section = QLatin1String(kSettingsSection);
     const QString path = settingsFilePath();
     QStringList notSaved;
-    bool settingsFileFailed = false;
+    QList<PrivateProfile::KeyValue> toWrite;
     for (size_t i = 0; i < kSettingKeys.size(); ++i) {
         const QString name = QLatin1String(kSettingKeys[i].name);
         std::optional<QString> value = values[i];
         if (kSettingKeys[i].kind == SettingKind::Password)
             value = m_passwords->save(name, values[i]);
-        if (value && !WriteSetting(section, name, *value, path))
-            settingsFileFailed = true;
+        if (value)
+            toWrite.append({name, *value});
     }
-    if (settingsFileFailed)
+    // One replacement of the file: killed while saving, the program leaves the old or the new file.
+    if (!WriteSettings(section, toWrite, path))
         notSaved << QLatin1String(kSettingsFileName);
     for (size_t i = 0; i < kListFiles.size(); ++i) {
         if (!SaveList(QDir(m_settingsFolder).filePath(QLatin1String(kListFiles[i].file)), lists[i]))

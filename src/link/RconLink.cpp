@@ -1,23 +1,34 @@
 #include "RconLink.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QTimer>
 #include <QUdpSocket>
 
 namespace keldrin {
 
 namespace {
 constexpr qint64 kMaxDatagram = 65536;
-}
+// One batch of a flood: this many datagrams or this much time, whichever comes first, then the rest
+// of the event loop has its turn.
+constexpr int kBatchDatagrams = 32;
+constexpr qint64 kBatchMs = 10;
+} // namespace
 
 RconLink::RconLink(QObject* parent)
     : QObject(parent)
+    , m_resume(new QTimer(this))
 {
+    m_resume->setSingleShot(true);
+    m_resume->setInterval(0);
+    connect(m_resume, &QTimer::timeout, this, &RconLink::resumeReading);
 }
 
 RconLink::~RconLink() = default;
 
 void RconLink::close()
 {
+    m_resume->stop();
     if (!m_socket)
         return;
     // Disconnect first: closing a socket can emit signals that must not reach the window again.
@@ -66,15 +77,32 @@ void RconLink::readPending()
     // connected socket that is first asked hasPendingDatagrams() stops reporting data for good.
     QByteArray buffer(kMaxDatagram, Qt::Uninitialized);
     QUdpSocket* socket = m_socket;
+    QElapsedTimer batch;
+    batch.start();
+    int read = 0;
     do {
         const qint64 n = socket->readDatagram(buffer.data(), buffer.size());
         if (n < 0)
-            break;
+            return;
         ++m_received;
+        ++read;
         Q_EMIT datagramReceived(QByteArray(buffer.constData(), n));
         if (m_socket != socket)
             return; // the handler closed or replaced the socket
+        if (read == kBatchDatagrams || batch.elapsed() >= kBatchMs) {
+            // A server that sends faster than the window handles would otherwise hold the event loop
+            // for as long as it keeps sending: no repaint, no tick, no input.
+            m_resume->start();
+            return;
+        }
     } while (socket->hasPendingDatagrams());
+}
+
+void RconLink::resumeReading()
+{
+    // A datagram was read just before, so asking first is safe here (unlike in readyRead).
+    if (m_socket && m_socket->hasPendingDatagrams())
+        readPending();
 }
 
 void RconLink::onSocketError()

@@ -4,12 +4,14 @@
 #include <QObject>
 #include <QString>
 
+class QTimer;
 class QUdpSocket;
 
 namespace keldrin {
 
 /// The window's UDP socket, connected to one game server so that only that peer's datagrams are
-/// delivered. Every datagram arrives whole, one datagramReceived() each, on the event thread.
+/// delivered. Every datagram arrives whole, one datagramReceived() each, on the event thread. A
+/// flood is read in bounded batches, so that the window keeps painting and its timers keep running.
 class RconLink : public QObject
 {
     Q_OBJECT
@@ -36,9 +38,12 @@ Q_SIGNALS:
 
 private:
     void readPending();
+    void resumeReading();
     void onSocketError();
 
     QUdpSocket* m_socket = nullptr;
+    /// Picks up the datagrams left waiting when one batch used its share of the event loop.
+    QTimer* m_resume = nullptr;
     quint64 m_received = 0;
 };
 

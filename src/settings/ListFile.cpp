@@ -31,7 +31,7 @@ bool SaveList(const QString& path, const QStringList& items)
         file.write(CodePage::fromUnicode(item));
         file.write("\r\n", 2);
     }
-    return file.commit();
+    return commitWhole(file);
 }
 
 } // namespace keldrin

@@ -160,28 +160,39 @@ QString PrivateProfile::getString(const QString& section, const QString& key, co
 
 bool PrivateProfile::writeString(const QString& section, const QString& key, const QString& value, const QString& path)
 {
-    QString oneLine = value;
-    oneLine.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-    const QByteArray keyBytes = CodePage::fromUnicode(key);
-    const QByteArray valueBytes = CodePage::fromUnicode(oneLine);
+    return writeStrings(section, {KeyValue(key, value)}, path);
+}
 
+bool PrivateProfile::writeStrings(const QString& section, const QList<KeyValue>& values, const QString& path)
+{
     QByteArray data;
     bool exists = false;
     if (!readFile(path, &data, &exists))
         return false; // never replace a file that could not be read
     QList<Line> lines = splitLines(data);
-    const Location at = locate(lines, CodePage::fromUnicode(section), keyBytes);
-    if (at.key >= 0) {
-        const KeyLine current = *keyLine(lines.at(at.key).text);
-        if (current.value == valueBytes)
-            return true;
-        lines[at.key].text = current.key + '=' + valueBytes;
-    } else if (at.header >= 0) {
-        insertLines(lines, afterLastNonBlank(lines, at.header + 1, at.bodyEnd), {keyBytes + '=' + valueBytes});
-    } else {
-        insertLines(lines, afterLastNonBlank(lines, 0, lines.size()),
-                    {'[' + CodePage::fromUnicode(section) + ']', keyBytes + '=' + valueBytes});
+    const QByteArray sectionBytes = CodePage::fromUnicode(section);
+    bool changed = false;
+    for (const auto& [key, value] : values) {
+        QString oneLine = value;
+        oneLine.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        const QByteArray keyBytes = CodePage::fromUnicode(key);
+        const QByteArray valueBytes = CodePage::fromUnicode(oneLine);
+        const Location at = locate(lines, sectionBytes, keyBytes);
+        if (at.key >= 0) {
+            const KeyLine current = *keyLine(lines.at(at.key).text);
+            if (current.value == valueBytes)
+                continue;
+            lines[at.key].text = current.key + '=' + valueBytes;
+        } else if (at.header >= 0) {
+            insertLines(lines, afterLastNonBlank(lines, at.header + 1, at.bodyEnd), {keyBytes + '=' + valueBytes});
+        } else {
+            insertLines(lines, afterLastNonBlank(lines, 0, lines.size()),
+                        {'[' + sectionBytes + ']', keyBytes + '=' + valueBytes});
+        }
+        changed = true;
     }
+    if (!changed)
+        return true;
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -190,7 +201,7 @@ bool PrivateProfile::writeString(const QString& section, const QString& key, con
         file.write(line.text);
         file.write(line.end);
     }
-    return file.commit();
+    return commitWhole(file);
 }
 
 #else
@@ -216,6 +227,14 @@ bool PrivateProfile::writeString(const QString& section, const QString& key, con
         != 0;
 }
 
+bool PrivateProfile::writeStrings(const QString& section, const QList<KeyValue>& values, const QString& path)
+{
+    bool ok = true;
+    for (const auto& [key, value] : values)
+        ok = writeString(section, key, value, path) && ok;
+    return ok;
+}
+
 #endif
 
 QString ReadSetting(const QString& section, const QString& key, const QString& defaultValue, const QString& path)
@@ -231,6 +250,11 @@ QString ReadSetting(const QString& section, const QString& key, const QString& d
 bool WriteSetting(const QString& section, const QString& key, const QString& value, const QString& path)
 {
     return PrivateProfile::writeString(section, key, value, path);
+}
+
+bool WriteSettings(const QString& section, const QList<PrivateProfile::KeyValue>& values, const QString& path)
+{
+    return PrivateProfile::writeStrings(section, values, path);
 }
 
 } // namespace keldrin

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <utility>
 
 namespace keldrin {
 
@@ -25,6 +27,15 @@ QString getString(const QString& section, const QString& key, const QString& def
 /// written.
 bool writeString(const QString& section, const QString& key, const QString& value, const QString& path);
 
+/// One key and the value to store under it.
+using KeyValue = std::pair<QString, QString>;
+
+/// Stores every pair as writeString() would, in one replacement of the file: a program killed while
+/// saving leaves the previous file or the new one, never one with only some keys changed. The file
+/// is not touched when every key already holds its value. Where the system's own calls are used, each
+/// key is its own write.
+bool writeStrings(const QString& section, const QList<KeyValue>& values, const QString& path);
+
 } // namespace PrivateProfile
 
 /// Reads key from section of the settings file. A missing key or an empty value writes defaultValue
@@ -33,5 +44,8 @@ QString ReadSetting(const QString& section, const QString& key, const QString& d
 
 /// Writes value under key in section of the settings file. False when the file could not be written.
 bool WriteSetting(const QString& section, const QString& key, const QString& value, const QString& path);
+
+/// Writes every pair in section of the settings file at once. False when the file could not be written.
+bool WriteSettings(const QString& section, const QList<PrivateProfile::KeyValue>& values, const QString& path);
 
 } // namespace keldrin

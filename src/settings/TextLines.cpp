@@ -1,5 +1,11 @@
 #include "TextLines.h"
 
+#include <QSaveFile>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace keldrin {
 
 QList<TextLine> splitLines(const QByteArray& data)
@@ -18,6 +24,24 @@ QList<TextLine> splitLines(const QByteArray& data)
     if (start < data.size())
         lines.append({data.mid(start), {}});
     return lines;
+}
+
+bool commitWhole(QSaveFile& file)
+{
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        file.commit(); // removes the temporary file
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    // A disk that fills up can also fail only here; commit() would ignore it.
+    if (::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+#endif
+    return file.commit();
 }
 
 } // namespace keldrin

@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QNetworkDatagram>
-#include <QScrollBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -49,16 +49,71 @@ private Q_SLOTS:
         QVERIFY(w.keyStroke().isActive());
         QCOMPARE(w.state().rconPrefix.size(), 10);
         QCOMPARE(w.state().scriptIdleSeconds, qint16(87));
-        const char* names[] = {"Server", "Rconpassword", "Command1", "Command2", "Status", "ProgressBar1",
-                               "DelayQueue", "Picture1", "Command3", "MapList", "Main", "Label10", "Text1",
-                               "ListView1", "PicBG", "Label5", "Label13", "Text2", "Text3", "Text4", "Text5",
-                               "F1", "F2", "F3", "F4", "Label17", "password", "sv_privatepassword",
-                               "AmountPrivate", "Command7", "Command8", "Command9", "Check1", "MinPing",
-                               "VScroll4", "Label25", "Check2", "MatchPassword", "Command10", "Command12",
-                               "Command13", "Label8", "Timelimit", "VScroll1", "Roundlimit", "VScroll2",
-                               "Option1", "Option2", "Option3", "Option4", "Rotation", "Command5", "Command6",
-                               "RotatorAdd", "Command4", "Delay", "VScroll3", "Label11", "MessageRotator",
-                               "Queue", "Bans", "ConsoleSay", "Label1", "Label2", "Label3"};
+        const char* names[] = {"Server",
+                               "Rconpassword",
+                               "Command1",
+                               "Command2",
+                               "Status",
+                               "ProgressBar1",
+                               "DelayQueue",
+                               "Picture1",
+                               "Command3",
+                               "MapList",
+                               "Main",
+                               "Label10",
+                               "Text1",
+                               "ListView1",
+                               "PicBG",
+                               "Label5",
+                               "Label13",
+                               "Text2",
+                               "Text3",
+                               "Text4",
+                               "Text5",
+                               "F1",
+                               "F2",
+                               "F3",
+                               "F4",
+                               "Label17",
+                               "password",
+                               "sv_privatepassword",
+                               "AmountPrivate",
+                               "Command7",
+                               "Command8",
+                               "Command9",
+                               "Check1",
+                               "MinPing",
+                               "VScroll4",
+                               "Label25",
+                               "Check2",
+                               "MatchPassword",
+                               "Command10",
+                               "Command12",
+                               "Command13",
+                               "Label8",
+                               "Timelimit",
+                               "VScroll1",
+                               "Roundlimit",
+                               "VScroll2",
+                               "Option1",
+                               "Option2",
+                               "Option3",
+                               "Option4",
+                               "Rotation",
+                               "Command5",
+                               "Command6",
+                               "RotatorAdd",
+                               "Command4",
+                               "Delay",
+                               "VScroll3",
+                               "Label11",
+                               "MessageRotator",
+                               "Queue",
+                               "Bans",
+                               "ConsoleSay",
+                               "Label1",
+                               "Label2",
+                               "Label3"};
         for (const char* n : names)
             QVERIFY2(w.findChild<QWidget*>(QLatin1String(n)), n);
         // The controls of the right area lie outside the compact width; F4 lies outside even the expanded one.
@@ -95,7 +150,7 @@ private Q_SLOTS:
         QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
         QVERIFY(w.timer1().isActive());
         w.timer1().stop(); // the test ticks by hand
-        QCOMPARE(w.queue().entries(), (QStringList{"sv_privateclients", "sv_maxclients", "sv_maplist", "status"}));
+        QCOMPARE(w.queue().entries(), (QStringList {"sv_privateclients", "sv_maxclients", "sv_maplist", "status"}));
         QCOMPARE(w.state().serverHost, QStringLiteral("127.0.0.1"));
 
         // Editing the password after Go changes nothing that is sent.
@@ -129,7 +184,7 @@ private Q_SLOTS:
         w.Command1_Click();
         w.Command1_Click();
         w.timer1().stop();
-        const QStringList once{"sv_privateclients", "sv_maxclients", "sv_maplist", "status"};
+        const QStringList once {"sv_privateclients", "sv_maxclients", "sv_maplist", "status"};
         QCOMPARE(w.queue().entries(), once + once);
     }
 
@@ -162,7 +217,7 @@ private Q_SLOTS:
         w.show();
         w.controls().Server->setText(QStringLiteral("127.0.0.1"));
         w.Command1_Click();
-        QCOMPARE(messages, QStringList{"There was an error connecting, check firewall and server info"});
+        QCOMPARE(messages, QStringList {"There was an error connecting, check firewall and server info"});
         QVERIFY(!w.isVisible());
         QVERIFY(!w.timer1().isActive());
         QVERIFY(w.queue().isEmpty());
@@ -242,8 +297,18 @@ private Q_SLOTS:
         QCOMPARE(got.first(), QByteArray("reply"));
     }
 
+    void datagramsFromAnotherSourceAreNotHandled_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("serverPort");
+        QTest::newRow("same address, another port") << QStringLiteral("127.0.0.1") << false;
+        QTest::newRow("another address, the server's port number") << QStringLiteral("127.0.0.2") << true;
+        QTest::newRow("another address, another port") << QStringLiteral("127.0.0.3") << false;
+    }
     void datagramsFromAnotherSourceAreNotHandled()
     {
+        QFETCH(QString, address);
+        QFETCH(bool, serverPort);
         UdpPeer server;
         FakePlatform platform;
         QTemporaryDir dir;
@@ -253,16 +318,30 @@ private Q_SLOTS:
         w.timer1().stop();
         w.Timer1_Timer();
         QVERIFY(server.waitForDatagrams(1));
-        // Another socket on the same host aims a reply straight at Keldrin's port.
+        // The server stays silent while another socket aims replies straight at Keldrin's port: a
+        // cvar answer, a status table and a user-information dump.
         QUdpSocket other;
-        other.writeDatagram(UdpPeer::header() + "\"sv_maxclients\" is:\"8\"\n", QHostAddress::LocalHost,
-                            w.link().localPort());
+        QVERIFY(other.bind(QHostAddress(address), serverPort ? server.port() : 0));
+        for (const QByteArray& text : {QByteArray("\"sv_maxclients\" is:\"8\"\n"), QByteArray("map: dm/x\n\n"),
+                                       QByteArray("userinfo\n--------\n")}) {
+            for (int i = 0; i < 50; ++i)
+                other.writeDatagram(UdpPeer::header() + text, QHostAddress::LocalHost, w.link().localPort());
+        }
         QTest::qWait(200);
+        // Ticks go on resending the head, one datagram each, and never hear the intruder.
+        w.Timer1_Timer();
+        w.Timer1_Timer();
+        QVERIFY(server.waitForDatagrams(3));
+        QCOMPARE(server.received.size(), 3);
         QCOMPARE(w.link().datagramsReceived(), quint64(0));
         QCOMPARE(w.queue().size(), 4);
+        QCOMPARE(w.state().maxClients, WindowState().maxClients);
+        QCOMPARE(messages, QStringList());
         server.replyText("ok\n");
         QTRY_COMPARE(w.link().datagramsReceived(), quint64(1));
         QCOMPARE(w.queue().size(), 3);
+        QTest::qWait(100);
+        QCOMPARE(w.link().datagramsReceived(), quint64(1));
     }
 
     void queueShowsPasswordsMasked()

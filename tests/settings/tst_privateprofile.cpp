@@ -126,6 +126,39 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(ini()), after);
     }
 
+    // Several keys in one replacement give exactly the file that writing them one at a time gives.
+    void writeStringsMatchesWritingOneByOne_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("no file") << QByteArray();
+        QTest::newRow("LF lines, quoted values, other sections")
+            << QByteArray("; note\n[Other]\nServer=x\n[main]\nserver=\"a:1\"\nCheck1=2\n\n[Last]\nA=1");
+        QTest::newRow("every key already holds its value")
+            << QByteArray("[Main]\r\nServer=b:2\r\nCheck1=1\r\nNew=\r\n");
+    }
+    void writeStringsMatchesWritingOneByOne()
+    {
+        QFETCH(QByteArray, before);
+        const QList<PrivateProfile::KeyValue> values {
+            {QStringLiteral("Server"), QStringLiteral("b:2")},
+            {QStringLiteral("Check1"), QStringLiteral("1")},
+            {QStringLiteral("New"), QString()},
+        };
+        auto start = [&] {
+            if (before.isNull())
+                QFile::remove(ini());
+            else
+                putFile(ini(), before);
+        };
+        start();
+        for (const auto& [key, value] : values)
+            QVERIFY(PrivateProfile::writeString(QStringLiteral("Main"), key, value, ini()));
+        const QByteArray oneByOne = fileBytes(ini());
+        start();
+        QVERIFY(WriteSettings(QStringLiteral("Main"), values, ini()));
+        QCOMPARE(fileBytes(ini()), oneByOne);
+    }
+
     void unchangedValueLeavesFileUntouched()
     {
         putFile(ini(), "[Main]\r\nServer = a:1 \r\n");
