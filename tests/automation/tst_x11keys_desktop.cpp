@@ -47,10 +47,9 @@ private Q_SLOTS:
         QVERIFY(xdotool({"keydown", "F2"}));
         QTest::qWait(100);
         QCOMPARE(poll(keys), 1);
-        QVERIFY(xdotool({"keyup", "F2"}));
         QTest::qWait(100);
-        // The press of the held key was seen through the keymap; its raw press is still remembered once.
-        poll(keys);
+        QCOMPARE(poll(keys), 1); // still held: down, not only pressed once
+        QVERIFY(xdotool({"keyup", "F2"}));
         QTest::qWait(100);
         QCOMPARE(poll(keys), -1);
 
@@ -62,15 +61,33 @@ private Q_SLOTS:
         QCOMPARE(poll(keys), -1);
     }
 
-    void onePollAsksTheServerOnce()
+    void keyHeldBeforeTheStart()
+    {
+        QVERIFY(xdotool({"keydown", "F4"}));
+        QTest::qWait(100);
+        X11KeyState keys;
+        const int first = poll(keys);
+        QVERIFY(xdotool({"keyup", "F4"}));
+        QCOMPARE(first, 3);
+        QTest::qWait(100);
+        QCOMPARE(poll(keys), -1);
+    }
+
+    // The poll runs 12.5 times a second for the life of the window: once the key state is known,
+    // looking at the keys must not wake the X server, whether keys change or not.
+    void pollsSendNothingToTheServer()
     {
         X11KeyState keys;
         const unsigned long before = keys.requestsSent();
         QCOMPARE(poll(keys), -1); // four keys looked at
-        QCOMPARE(keys.requestsSent() - before, 1ul);
         QTest::qWait(90);
         QCOMPARE(poll(keys), -1);
-        QCOMPARE(keys.requestsSent() - before, 2ul);
+        QVERIFY(xdotool({"key", "F1"}));
+        QTest::qWait(200);
+        QCOMPARE(poll(keys), 0);
+        QTest::qWait(90);
+        QCOMPARE(poll(keys), -1);
+        QCOMPARE(keys.requestsSent() - before, 0ul);
     }
 
     void noDisplayMeansNoKeys()
