@@ -4,6 +4,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <utility>
 
 using namespace keldrin;
 
@@ -11,6 +14,19 @@ namespace {
 bool xdotool(const QStringList& args)
 {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+// Gives each of two keycodes the other's keysyms, as a change of keyboard layout would.
+void swapKeys(Display* display, KeyCode a, KeyCode b)
+{
+    int perCode = 0;
+    KeySym* symsA = XGetKeyboardMapping(display, a, 1, &perCode);
+    KeySym* symsB = XGetKeyboardMapping(display, b, 1, &perCode);
+    XChangeKeyboardMapping(display, a, perCode, symsB, 1);
+    XChangeKeyboardMapping(display, b, perCode, symsA, 1);
+    XFree(symsA);
+    XFree(symsB);
+    XSync(display, False);
 }
 
 // One poll of the window's key timer: F1 to F4 in order, up to the first key down.
@@ -88,6 +104,29 @@ private Q_SLOTS:
         QTest::qWait(90);
         QCOMPARE(poll(keys), -1);
         QCOMPARE(keys.requestsSent() - before, 0ul);
+    }
+
+    // The key state is kept from events, so a keyboard mapping that moves F1 to another key must
+    // be followed, or F1 would be looked for on the key that no longer carries it.
+    void keysFollowAChangedMapping()
+    {
+        X11KeyState keys;
+        Display* display = XOpenDisplay(nullptr);
+        QVERIFY(display);
+        const KeyCode f1 = XKeysymToKeycode(display, XK_F1);
+        const KeyCode f5 = XKeysymToKeycode(display, XK_F5);
+        QVERIFY(f1 != 0 && f5 != 0);
+        swapKeys(display, f1, f5);
+        QTest::qWait(200);
+        QCOMPARE(poll(keys), -1);
+
+        QVERIFY(xdotool({"keydown", "F1"}));
+        QTest::qWait(100);
+        const int whileHeld = poll(keys);
+        QVERIFY(xdotool({"keyup", "F1"}));
+        swapKeys(display, f1, f5);
+        XCloseDisplay(display);
+        QCOMPARE(whileHeld, 0);
     }
 
     void noDisplayMeansNoKeys()

@@ -9,10 +9,10 @@
 namespace keldrin {
 
 namespace {
-// Without raw events the four keys are looked at within one poll tick (80 ms apart from the next
-// one); a keymap younger than this belongs to the current tick and is reused instead of asking the
-// server again.
-constexpr qint64 kKeymapReuseMs = 40;
+// The four keys are looked at within one poll tick (80 ms apart from the next one): a look younger
+// than this belongs to the current tick, and the keys are answered from it without reading the
+// connection (or, without raw events, asking for the keymap) again.
+constexpr qint64 kLookReuseMs = 40;
 } // namespace
 
 X11KeyState::X11KeyState()
@@ -83,7 +83,6 @@ void X11KeyState::readKeymap()
 {
     char keymap[32] = {};
     XQueryKeymap(m_display, keymap);
-    m_keymapAge.start();
     if (m_lost)
         return;
     for (size_t i = 0; i < m_keycodes.size(); ++i) {
@@ -135,10 +134,13 @@ bool X11KeyState::keyState(int index)
     if (!available() || index < 0 || index >= int(m_keycodes.size()) || m_keycodes[size_t(index)] == 0)
         return false;
     const auto i = size_t(index);
-    if (m_xiOpcode >= 0)
-        readEvents();
-    else if (!m_keymapAge.isValid() || m_keymapAge.elapsed() >= kKeymapReuseMs)
-        readKeymap();
+    if (!m_lastLook.isValid() || m_lastLook.elapsed() >= kLookReuseMs) {
+        m_lastLook.start();
+        if (m_xiOpcode >= 0)
+            readEvents();
+        else
+            readKeymap();
+    }
     if (m_lost)
         return false;
     const bool pressed = m_tapped[i] || m_down[i];

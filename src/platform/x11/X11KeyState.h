@@ -44,7 +44,7 @@ private:
     std::array<unsigned char, 4> m_keycodes {};
     std::array<bool, 4> m_down {};
     std::array<bool, 4> m_tapped {};
-    QElapsedTimer m_keymapAge;
+    QElapsedTimer m_lastLook;
 };
 
 } // namespace keldrin
