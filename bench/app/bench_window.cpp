@@ -63,10 +63,10 @@ struct Window
     }
 };
 
-// One 64-slot status reply through Winsock1_DataArrival, as it arrives: the queue's head, the
-// console, the parse, the player list and the kicks. The layout and paint it leaves for the event
-// loop are run untimed after each one, so that they do not pile up.
-void BM_StatusReplyThroughWindow(benchmark::State& state)
+// 64-slot status replies through Winsock1_DataArrival, as they arrive: the queue's head, the
+// console, the parse, the player list and the kicks. The layout and paint each one leaves for the
+// event loop run after it, timed when paintTimed, so that they do not pile up.
+void statusReplies(benchmark::State& state, bool paintTimed)
 {
     Window t;
     if (!t.doesTheWork()) {
@@ -77,29 +77,26 @@ void BM_StatusReplyThroughWindow(benchmark::State& state)
     int i = 0;
     for (auto _ : state) {
         t.w.Winsock1_DataArrival(tables[i++ & 1]);
-        state.PauseTiming();
+        if (!paintTimed)
+            state.PauseTiming();
         QApplication::processEvents();
-        state.ResumeTiming();
+        if (!paintTimed)
+            state.ResumeTiming();
         t.drainWhenLong(state);
     }
 }
+
+// The handler alone.
+void BM_StatusReplyThroughWindow(benchmark::State& state)
+{
+    statusReplies(state, false);
+}
 BENCHMARK(BM_StatusReplyThroughWindow)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// The same with the layout and paint that follow it timed as well: what the reply costs the user.
+// With the layout and paint that follow it: what the reply costs the user.
 void BM_StatusReplyThroughWindowPainted(benchmark::State& state)
 {
-    Window t;
-    if (!t.doesTheWork()) {
-        state.SkipWithError("the reply did not fill the player list and kick the banned player");
-        return;
-    }
-    const QByteArray tables[] = {bench::statusReply(64, 0), bench::statusReply(64, 1)};
-    int i = 0;
-    for (auto _ : state) {
-        t.w.Winsock1_DataArrival(tables[i++ & 1]);
-        QApplication::processEvents();
-        t.drainWhenLong(state);
-    }
+    statusReplies(state, true);
 }
 BENCHMARK(BM_StatusReplyThroughWindowPainted)
     ->Unit(benchmark::kMicrosecond)
