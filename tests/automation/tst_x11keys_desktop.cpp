@@ -4,6 +4,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <utility>
 
 using namespace keldrin;
 
@@ -11,6 +14,19 @@ namespace {
 bool xdotool(const QStringList& args)
 {
     return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+// Gives each of two keycodes the other's keysyms, as a change of keyboard layout would.
+void swapKeys(Display* display, KeyCode a, KeyCode b)
+{
+    int perCode = 0;
+    KeySym* symsA = XGetKeyboardMapping(display, a, 1, &perCode);
+    KeySym* symsB = XGetKeyboardMapping(display, b, 1, &perCode);
+    XChangeKeyboardMapping(display, a, perCode, symsB, 1);
+    XChangeKeyboardMapping(display, b, perCode, symsA, 1);
+    XFree(symsA);
+    XFree(symsB);
+    XSync(display, False);
 }
 
 // One poll of the window's key timer: F1 to F4 in order, up to the first key down.
@@ -47,10 +63,9 @@ private Q_SLOTS:
         QVERIFY(xdotool({"keydown", "F2"}));
         QTest::qWait(100);
         QCOMPARE(poll(keys), 1);
-        QVERIFY(xdotool({"keyup", "F2"}));
         QTest::qWait(100);
-        // The press of the held key was seen through the keymap; its raw press is still remembered once.
-        poll(keys);
+        QCOMPARE(poll(keys), 1); // still held: down, not only pressed once
+        QVERIFY(xdotool({"keyup", "F2"}));
         QTest::qWait(100);
         QCOMPARE(poll(keys), -1);
 
@@ -62,15 +77,56 @@ private Q_SLOTS:
         QCOMPARE(poll(keys), -1);
     }
 
-    void onePollAsksTheServerOnce()
+    void keyHeldBeforeTheStart()
+    {
+        QVERIFY(xdotool({"keydown", "F4"}));
+        QTest::qWait(100);
+        X11KeyState keys;
+        const int first = poll(keys);
+        QVERIFY(xdotool({"keyup", "F4"}));
+        QCOMPARE(first, 3);
+        QTest::qWait(100);
+        QCOMPARE(poll(keys), -1);
+    }
+
+    // The poll runs 12.5 times a second for the life of the window: once the key state is known,
+    // looking at the keys must not wake the X server, whether keys change or not.
+    void pollsSendNothingToTheServer()
     {
         X11KeyState keys;
         const unsigned long before = keys.requestsSent();
         QCOMPARE(poll(keys), -1); // four keys looked at
-        QCOMPARE(keys.requestsSent() - before, 1ul);
         QTest::qWait(90);
         QCOMPARE(poll(keys), -1);
-        QCOMPARE(keys.requestsSent() - before, 2ul);
+        QVERIFY(xdotool({"key", "F1"}));
+        QTest::qWait(200);
+        QCOMPARE(poll(keys), 0);
+        QTest::qWait(90);
+        QCOMPARE(poll(keys), -1);
+        QCOMPARE(keys.requestsSent() - before, 0ul);
+    }
+
+    // The key state is kept from events, so a keyboard mapping that moves F1 to another key must
+    // be followed, or F1 would be looked for on the key that no longer carries it.
+    void keysFollowAChangedMapping()
+    {
+        X11KeyState keys;
+        Display* display = XOpenDisplay(nullptr);
+        QVERIFY(display);
+        const KeyCode f1 = XKeysymToKeycode(display, XK_F1);
+        const KeyCode f5 = XKeysymToKeycode(display, XK_F5);
+        QVERIFY(f1 != 0 && f5 != 0);
+        swapKeys(display, f1, f5);
+        QTest::qWait(200);
+        QCOMPARE(poll(keys), -1);
+
+        QVERIFY(xdotool({"keydown", "F1"}));
+        QTest::qWait(100);
+        const int whileHeld = poll(keys);
+        QVERIFY(xdotool({"keyup", "F1"}));
+        swapKeys(display, f1, f5);
+        XCloseDisplay(display);
+        QCOMPARE(whileHeld, 0);
     }
 
     void noDisplayMeansNoKeys()

@@ -4,14 +4,17 @@
 #include <array>
 
 typedef struct _XDisplay Display;
+typedef union _XEvent XEvent;
 
 namespace keldrin {
 
 /// F1..F4 anywhere on the X desktop: "down now, or pressed since the last look".
 ///
-/// "Down now" comes from the keymap, asked once per poll however many keys the poll looks at.
-/// "Pressed since the last look" comes from XInput2 raw key presses, which are delivered while
-/// another program (a game) grabs the keyboard and catch taps shorter than the poll interval.
+/// With XInput 2.2 both come from raw key press and release events, which are delivered while
+/// another program (a game) grabs the keyboard and catch taps shorter than the poll interval. The
+/// keymap is read once at start (and again when the keyboard mapping changes); after that a look
+/// only reads events that have already arrived, so polling sends nothing to the X server and does
+/// not wake it. Without XInput 2.2 the keymap is asked for once per poll instead.
 class X11KeyState
 {
 public:
@@ -29,16 +32,19 @@ public:
     unsigned long requestsSent() const;
 
 private:
-    void readRawPresses();
+    void findKeycodes();
+    void readKeymap();
+    void readEvents();
+    void handle(XEvent& event);
     static void connectionLost(Display*, void* self);
 
     Display* m_display = nullptr;
     bool m_lost = false;
     int m_xiOpcode = -1;
     std::array<unsigned char, 4> m_keycodes {};
+    std::array<bool, 4> m_down {};
     std::array<bool, 4> m_tapped {};
-    char m_keymap[32] = {};
-    QElapsedTimer m_keymapAge;
+    QElapsedTimer m_lastLook;
 };
 
 } // namespace keldrin
