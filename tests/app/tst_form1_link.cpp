@@ -1,5 +1,5 @@
 #include "Form1.h"
-#include "MessageBox.h"
+#include "MessageRecorder.h"
 #include "UdpPeer.h"
 #include "link/RconLink.h"
 #include "link/SendQueue.h"
@@ -23,15 +23,10 @@ class TestForm1Link : public QObject
 {
     Q_OBJECT
 
-    QStringList messages;
+    keldrin::test::MessageRecorder messages;
 
 private Q_SLOTS:
-    void init()
-    {
-        messages.clear();
-        MessageBox::setTestSink([this](const QString& m) { messages << m; });
-    }
-    void cleanup() { MessageBox::setTestSink({}); }
+    void init() { messages.clear(); }
 
     void startsCompactWithEveryControl()
     {
@@ -217,7 +212,7 @@ private Q_SLOTS:
         w.show();
         w.controls().Server->setText(QStringLiteral("127.0.0.1"));
         w.Command1_Click();
-        QCOMPARE(messages, QStringList {"There was an error connecting, check firewall and server info"});
+        QCOMPARE(messages.list(), QStringList {"There was an error connecting, check firewall and server info"});
         QVERIFY(!w.isVisible());
         QVERIFY(!w.timer1().isActive());
         QVERIFY(w.queue().isEmpty());
@@ -336,7 +331,7 @@ private Q_SLOTS:
         QCOMPARE(w.link().datagramsReceived(), quint64(0));
         QCOMPARE(w.queue().size(), 4);
         QCOMPARE(w.state().maxClients, WindowState().maxClients);
-        QCOMPARE(messages, QStringList());
+        QCOMPARE(messages.list(), QStringList());
         server.replyText("ok\n");
         QTRY_COMPARE(w.link().datagramsReceived(), quint64(1));
         QCOMPARE(w.queue().size(), 3);

@@ -1,5 +1,5 @@
 #include "Form1.h"
-#include "MessageBox.h"
+#include "MessageRecorder.h"
 #include "UdpPeer.h"
 #include "link/RconLink.h"
 #include "link/ReplyIntake.h"
@@ -75,15 +75,10 @@ class TestForm1Replies : public QObject
 {
     Q_OBJECT
 
-    QStringList messages;
+    keldrin::test::MessageRecorder messages;
 
 private Q_SLOTS:
-    void init()
-    {
-        messages.clear();
-        MessageBox::setTestSink([this](const QString& m) { messages << m; });
-    }
-    void cleanup() { MessageBox::setTestSink({}); }
+    void init() { messages.clear(); }
 
     void startUpQueriesFillTheListsAndStatusFillsThePlayers()
     {

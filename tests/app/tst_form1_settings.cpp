@@ -1,6 +1,6 @@
 #include "../settings/TestFiles.h"
 #include "Form1.h"
-#include "MessageBox.h"
+#include "MessageRecorder.h"
 #include "platform/fake/FakePlatform.h"
 #include "ui_Form1.h"
 
@@ -46,15 +46,10 @@ class TestForm1Settings : public QObject
 {
     Q_OBJECT
 
-    QStringList messages;
+    keldrin::test::MessageRecorder messages;
 
 private Q_SLOTS:
-    void init()
-    {
-        messages.clear();
-        MessageBox::setTestSink([this](const QString& m) { messages << m; });
-    }
-    void cleanup() { MessageBox::setTestSink({}); }
+    void init() { messages.clear(); }
 
     void firstStartCreatesTheSettingsFile()
     {

@@ -1,7 +1,7 @@
 // Passwords go to the server and to the credential store, nowhere else; and text that players choose
 // never changes the command that goes out.
 #include "Form1.h"
-#include "MessageBox.h"
+#include "MessageRecorder.h"
 #include "UdpPeer.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
@@ -130,15 +130,10 @@ class TestSecrets : public QObject
 {
     Q_OBJECT
 
-    QStringList messages;
+    keldrin::test::MessageRecorder messages;
 
 private Q_SLOTS:
-    void init()
-    {
-        messages.clear();
-        MessageBox::setTestSink([this](const QString& m) { messages << m; });
-    }
-    void cleanup() { MessageBox::setTestSink({}); }
+    void init() { messages.clear(); }
 
     void passwordsStayOutOfFilesAndOutput_data()
     {
