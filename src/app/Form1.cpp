@@ -107,10 +107,12 @@ void Form1::Form_Unload()
 
 void Form1::closeEvent(QCloseEvent* event)
 {
-    Form_Unload();
+    // Quiet first: saving can wait for the credential store, and no tick, key poll or reply should
+    // run underneath a window that is going away.
     Timer1->stop();
     KeyStroke->stop();
     Winsock1->close();
+    Form_Unload();
     event->accept();
 }
 
