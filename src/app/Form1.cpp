@@ -44,8 +44,9 @@ void raiseWithUpArrow(QScrollBar* bar)
 } // namespace
 
 Form1::Form1(Platform& platform, const QString& settingsFolder, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::Form1>())
     , m_platform(platform)
     , m_settingsFolder(settingsFolder)

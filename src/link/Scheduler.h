@@ -20,8 +20,8 @@ struct RotatorSource
 /// What the tick leaves for the window to show.
 struct TickDisplay
 {
-    QString delayQueue;   // ticks until the next status poll
-    QString status;       // "Status : Idle" or "Status : Working"
+    QString delayQueue; // ticks until the next status poll
+    QString status; // "Status : Idle" or "Status : Working"
     int progressMax = -1; // new maximum of the progress bar, -1 to keep it
     int progressValue = 1;
 };

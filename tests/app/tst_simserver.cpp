@@ -9,8 +9,8 @@
 #include "ui_Form1.h"
 
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace keldrin;

@@ -61,11 +61,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("port");
-        QTest::newRow("one colon") << "10.0.0.1:12203" << true << "10.0.0.1" << "12203";
-        QTest::newRow("two colons ignore the rest") << "host:12203:junk" << true << "host" << "12203";
-        QTest::newRow("no colon fails") << "10.0.0.1" << false << "" << "";
-        QTest::newRow("nothing trimmed") << " h : 1" << true << " h " << " 1";
-        QTest::newRow("empty port") << "h:" << true << "h" << "";
+        QTest::newRow("one colon") << "10.0.0.1:12203" << true << "10.0.0.1"
+                                   << "12203";
+        QTest::newRow("two colons ignore the rest") << "host:12203:junk" << true << "host"
+                                                    << "12203";
+        QTest::newRow("no colon fails") << "10.0.0.1" << false << ""
+                                        << "";
+        QTest::newRow("nothing trimmed") << " h : 1" << true << " h "
+                                         << " 1";
+        QTest::newRow("empty port") << "h:" << true << "h"
+                                    << "";
     }
     void serverAddress()
     {

@@ -21,7 +21,7 @@ struct Harness
     void tick()
     {
         ++ticks;
-        RotatorSource r{int(rotatorLines.size()), [this](int i) { return rotatorLines.at(i); }, delay};
+        RotatorSource r {int(rotatorLines.size()), [this](int i) { return rotatorLines.at(i); }, delay};
         last = schedulerTick(st, queue, r, [this] {
             if (const QString* h = queue.head()) {
                 sent.append({ticks, *h});
@@ -67,7 +67,7 @@ private Q_SLOTS:
                 statusTicks.append(h.ticks);
             h.answer();
         }
-        QCOMPARE(statusTicks, (QList<int>{11, 21, 31}));
+        QCOMPARE(statusTicks, (QList<int> {11, 21, 31}));
     }
 
     void delayQueueCountsDown()
@@ -80,7 +80,7 @@ private Q_SLOTS:
             shown << h.last.delayQueue;
             h.answer();
         }
-        QCOMPARE(shown, (QStringList{"10", "9", "8", "7", "6", "5", "4", "3", "2", "1", "10", "9"}));
+        QCOMPARE(shown, (QStringList {"10", "9", "8", "7", "6", "5", "4", "3", "2", "1", "10", "9"}));
     }
 
     void requeryOnThe302ndTickThenEvery301()
@@ -97,7 +97,7 @@ private Q_SLOTS:
                 h.answer();
             }
         }
-        QCOMPARE(requeries, (QList<int>{302, 603}));
+        QCOMPARE(requeries, (QList<int> {302, 603}));
     }
 
     void requeryOrder()
@@ -105,7 +105,7 @@ private Q_SLOTS:
         Harness h;
         h.st.requeryTicks = 301;
         h.tick();
-        QCOMPARE(h.queue.entries(), (QStringList{"sv_maplist", "sv_privateclients", "sv_maxclients"}));
+        QCOMPARE(h.queue.entries(), (QStringList {"sv_maplist", "sv_privateclients", "sv_maxclients"}));
     }
 
     void rotatorTurnsEvery59TicksAtDelay1()

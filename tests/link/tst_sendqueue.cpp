@@ -26,18 +26,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("after");
         const QString s = QStringLiteral("status");
         QTest::newRow("X status Y status status + Z")
-            << QStringList{"X", s, "Y", s, s} << "Z" << QStringList{"X", s, "Y", "Z"};
-        QTest::newRow("status while one is queued leaves two") << QStringList{s} << s << QStringList{s, s};
-        QTest::newRow("the next add removes the second") << QStringList{s, s} << "A" << QStringList{s, "A"};
-        QTest::newRow("other repeats survive")
-            << QStringList{"say \"x\"", "say \"x\""} << "say \"x\"" << QStringList{"say \"x\"", "say \"x\"", "say \"x\""};
-        QTest::newRow("status compared with case") << QStringList{s, "Status", "status "} << "A"
-                                                    << QStringList{s, "Status", "status ", "A"};
-        QTest::newRow("empty queue") << QStringList{} << "" << QStringList{""};
+            << QStringList {"X", s, "Y", s, s} << "Z" << QStringList {"X", s, "Y", "Z"};
+        QTest::newRow("status while one is queued leaves two") << QStringList {s} << s << QStringList {s, s};
+        QTest::newRow("the next add removes the second") << QStringList {s, s} << "A" << QStringList {s, "A"};
+        QTest::newRow("other repeats survive") << QStringList {"say \"x\"", "say \"x\""} << "say \"x\""
+                                               << QStringList {"say \"x\"", "say \"x\"", "say \"x\""};
+        QTest::newRow("status compared with case")
+            << QStringList {s, "Status", "status "} << "A" << QStringList {s, "Status", "status ", "A"};
+        QTest::newRow("empty queue") << QStringList {} << "" << QStringList {""};
         QTest::newRow("two status far apart keep the first")
-            << QStringList{s, "A", "B", "C", s, "D"} << "E" << QStringList{s, "A", "B", "C", "D", "E"};
+            << QStringList {s, "A", "B", "C", s, "D"} << "E" << QStringList {s, "A", "B", "C", "D", "E"};
         QTest::newRow("status at the tail after direct appends")
-            << QStringList{"A", s, "B", s} << "C" << QStringList{"A", s, "B", "C"};
+            << QStringList {"A", s, "B", s} << "C" << QStringList {"A", s, "B", "C"};
     }
     void addToQueuePrunes()
     {
@@ -56,7 +56,7 @@ private Q_SLOTS:
         SendQueue* q = filled({"a", "status", "b", "status", "status", "c", "status"}, this);
         QSignalSpy removed(q, &SendQueue::rowsRemoved);
         q->PruneStatus();
-        QCOMPARE(q->entries(), (QStringList{"a", "status", "b", "c"}));
+        QCOMPARE(q->entries(), (QStringList {"a", "status", "b", "c"}));
         int rows = 0;
         for (const auto& args : removed)
             rows += args.at(2).toInt() - args.at(1).toInt() + 1;
@@ -67,11 +67,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("password masked") << "password abcde" << "password *****";
-        QTest::newRow("private password masked") << "sv_privatepassword a b" << "sv_privatepassword ***";
-        QTest::newRow("empty password") << "password " << "password ";
-        QTest::newRow("other commands shown") << "say password x" << "say password x";
-        QTest::newRow("word without blank") << "passwords" << "passwords";
+        QTest::newRow("password masked") << "password abcde"
+                                         << "password *****";
+        QTest::newRow("private password masked") << "sv_privatepassword a b"
+                                                 << "sv_privatepassword ***";
+        QTest::newRow("empty password") << "password "
+                                        << "password ";
+        QTest::newRow("other commands shown") << "say password x"
+                                              << "say password x";
+        QTest::newRow("word without blank") << "passwords"
+                                            << "passwords";
     }
     void display()
     {
@@ -92,7 +97,7 @@ private Q_SLOTS:
         QVERIFY(q->RemoveFirst());
         // The second datagram of a split reply must not take the next, unsent, command.
         QVERIFY(!q->RemoveFirst());
-        QCOMPARE(q->entries(), QStringList{"sv_maplist"});
+        QCOMPARE(q->entries(), QStringList {"sv_maplist"});
         q->markHeadSent();
         QVERIFY(q->RemoveFirst());
         QVERIFY(q->isEmpty());

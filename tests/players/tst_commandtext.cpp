@@ -12,11 +12,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("stripped");
-        QTest::newRow("plain name kept") << "Big Bob" << "Big Bob";
-        QTest::newRow("quote and semicolon injection") << "a\";rcon_password x;\"b" << "arcon_password xb";
-        QTest::newRow("line breaks") << "x\r\nquit\ry\nz" << "xquityz";
-        QTest::newRow("colour codes and other punctuation stay") << "^1Al'ic/e\\" << "^1Al'ic/e\\";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain name kept") << "Big Bob"
+                                         << "Big Bob";
+        QTest::newRow("quote and semicolon injection") << "a\";rcon_password x;\"b"
+                                                       << "arcon_password xb";
+        QTest::newRow("line breaks") << "x\r\nquit\ry\nz"
+                                     << "xquityz";
+        QTest::newRow("colour codes and other punctuation stay") << "^1Al'ic/e\\"
+                                                                 << "^1Al'ic/e\\";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void strip()
     {

@@ -35,9 +35,9 @@ public:
     /// A short tap: reported once by the next query of that key.
     void tapKey(int index) { keysTapped.at(size_t(index)) = true; }
 
-    std::array<bool, 4> keysDown{};
-    std::array<bool, 4> keysTapped{};
-    std::array<int, 4> queries{};
+    std::array<bool, 4> keysDown {};
+    std::array<bool, 4> keysTapped {};
+    std::array<int, 4> queries {};
     QString foregroundTitle;
     bool hotkeys = true;
     FakeCredentialStore store;
