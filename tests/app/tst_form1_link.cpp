@@ -19,6 +19,23 @@
 using namespace keldrin;
 using keldrin::test::UdpPeer;
 
+namespace {
+// A window whose Server box names a real UDP peer on 127.0.0.1, with its own settings folder.
+struct AimedWindow
+{
+    FakePlatform platform;
+    QTemporaryDir dir;
+    UdpPeer server;
+    Form1 w;
+
+    AimedWindow()
+        : w(platform, dir.path())
+    {
+        w.controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    }
+};
+} // namespace
+
 class TestForm1Link : public QObject
 {
     Q_OBJECT
@@ -136,11 +153,9 @@ private Q_SLOTS:
 
     void goSendsTheStartupQueriesOncePerTick()
     {
-        UdpPeer server;
-        FakePlatform platform;
-        QTemporaryDir dir;
-        Form1 w(platform, dir.path());
-        w.controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        AimedWindow t;
+        UdpPeer& server = t.server;
+        Form1& w = t.w;
         w.controls().Rconpassword->setText(QStringLiteral("abc"));
         QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
         QVERIFY(w.timer1().isActive());
@@ -171,11 +186,8 @@ private Q_SLOTS:
 
     void goTwiceQueuesTheStartupQueriesTwice()
     {
-        UdpPeer server;
-        FakePlatform platform;
-        QTemporaryDir dir;
-        Form1 w(platform, dir.path());
-        w.controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        AimedWindow t;
+        Form1& w = t.w;
         w.Command1_Click();
         w.Command1_Click();
         w.timer1().stop();
@@ -185,11 +197,9 @@ private Q_SLOTS:
 
     void stopPausesSendingButNotQueuing()
     {
-        UdpPeer server;
-        FakePlatform platform;
-        QTemporaryDir dir;
-        Form1 w(platform, dir.path());
-        w.controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        AimedWindow t;
+        UdpPeer& server = t.server;
+        Form1& w = t.w;
         w.Command1_Click();
         QTest::mouseClick(w.controls().Command2, Qt::LeftButton);
         QVERIFY(!w.timer1().isActive());
@@ -304,11 +314,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, address);
         QFETCH(bool, serverPort);
-        UdpPeer server;
-        FakePlatform platform;
-        QTemporaryDir dir;
-        Form1 w(platform, dir.path());
-        w.controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        AimedWindow t;
+        UdpPeer& server = t.server;
+        Form1& w = t.w;
         w.Command1_Click();
         w.timer1().stop();
         w.Timer1_Timer();
