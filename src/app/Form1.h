@@ -114,7 +114,6 @@ public:
     void KeyStroke_Timer();
     /// The script list of F1..F4 (0..3).
     QListWidget* scriptList(int key) const;
-    void RunHotkeyScript(const QListWidget& script);
     /// Enter in Text2..Text5 (key 0..3): the box's text, even empty, becomes the list's last line.
     void ScriptEntry_Enter(int key);
     /// "Remove" of MenuF1..MenuF4 (F1rem..F4rem).

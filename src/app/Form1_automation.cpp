@@ -121,11 +121,6 @@ void Form1::KeyStroke_Timer()
     pollHotkeys(m_platform, st, *m_queue, [this](int key) { return linesOf(*scriptList(key)); });
 }
 
-void Form1::RunHotkeyScript(const QListWidget& script)
-{
-    keldrin::RunHotkeyScript(st, *m_queue, linesOf(script));
-}
-
 void Form1::ScriptEntry_Enter(int key)
 {
     QLineEdit* entries[] = {ui->Text2, ui->Text3, ui->Text4, ui->Text5};
