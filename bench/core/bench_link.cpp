@@ -117,7 +117,7 @@ BENCHMARK(BM_SchedulerTick);
 
 void BM_BuildRconDatagram(benchmark::State& state)
 {
-    const QString prefix = keldrin::rconPrefix();
+    const QByteArray prefix = keldrin::rconPrefix();
     const QString password = QStringLiteral("s3cret-pass");
     const QString cmd = state.range(0) == 0 ? kStatus : QStringLiteral("say \"%1\"").arg(QString(150, u'x'));
     for (auto _ : state)

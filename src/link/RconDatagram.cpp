@@ -6,17 +6,16 @@
 
 namespace keldrin {
 
-QString rconPrefix()
+QByteArray rconPrefix()
 {
-    QString p(4, QChar(0xFF));
-    p += QChar(0x02);
-    p += QStringLiteral("rcon ");
-    return p;
+    // Bytes, never text: in most ANSI code pages U+00FF has no byte 0xFF, and a prefix that went
+    // through one would reach the server as "yyyy" or "????" and never be answered.
+    return QByteArray("\xFF\xFF\xFF\xFF\x02rcon ", 10);
 }
 
-QByteArray buildRconDatagram(const QString& prefix, const QString& password, const QString& command)
+QByteArray buildRconDatagram(const QByteArray& prefix, const QString& password, const QString& command)
 {
-    return CodePage::fromUnicode(prefix + u'"' + password + u'"' + u' ' + command);
+    return prefix + CodePage::fromUnicode(u'"' + password + u'"' + u' ' + command);
 }
 
 ServerAddress splitServerAddress(const QString& serverText)

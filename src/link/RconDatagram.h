@@ -5,12 +5,13 @@
 
 namespace keldrin {
 
-/// FF FF FF FF 02 "rcon ": the first ten characters of every request.
-QString rconPrefix();
+/// FF FF FF FF 02 "rcon ": the first ten bytes of every request.
+QByteArray rconPrefix();
 
 /// One request datagram: prefix, the password in double quotes, a blank, the command exactly as
-/// queued; no terminator. Text becomes bytes in the 8-bit code page, one byte per character.
-QByteArray buildRconDatagram(const QString& prefix, const QString& password, const QString& command);
+/// queued; no terminator. The prefix goes out as it is; only the password and the command are text,
+/// which becomes bytes in the 8-bit code page, one byte per character.
+QByteArray buildRconDatagram(const QByteArray& prefix, const QString& password, const QString& command);
 
 /// Go's reading of the Server box: host before the first ':' and port between the first and the
 /// second; later pieces ignored, nothing trimmed. ok is false when there is no second piece.

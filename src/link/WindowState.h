@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -12,7 +13,7 @@ struct WindowState
     QString serverHost;
     QString serverPort;
     QString activePassword;
-    QString rconPrefix;
+    QByteArray rconPrefix;
     qint16 statusTicks = 0;
     QString replyText;
     qint16 banMatchFlag = 0;

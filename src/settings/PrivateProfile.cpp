@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 
 #ifdef Q_OS_WIN
+#include <iterator>
 #include <windows.h>
 #else
 #include <QFile>
@@ -206,25 +207,37 @@ bool PrivateProfile::writeStrings(const QString& section, const QList<KeyValue>&
 
 #else
 
+namespace {
+
+// The wide-character calls, so that the path reaches the right file whatever characters the user's
+// folder names hold (an ANSI path is a best-fit copy that can name another file). A file without a
+// byte-order mark is still read and written as ANSI text by these calls, so the file's bytes are
+// what the ANSI calls would give.
+const wchar_t* wide(const QString& text)
+{
+    // Never a null pointer: for a value it would delete the key, for a default give garbage.
+    return text.isEmpty() ? L"" : reinterpret_cast<const wchar_t*>(text.utf16());
+}
+
+} // namespace
+
 QString PrivateProfile::getString(const QString& section, const QString& key, const QString& defaultValue,
                                   const QString& path)
 {
-    char buffer[kMaxValueLength + 1] = {};
-    const QByteArray fallback = CodePage::fromUnicode(defaultValue);
-    GetPrivateProfileStringA(CodePage::fromUnicode(section).constData(), CodePage::fromUnicode(key).constData(),
-                             fallback.constData(), buffer, DWORD(sizeof buffer),
-                             CodePage::fromUnicode(path).constData());
-    return CodePage::toUnicode(QByteArray(buffer));
+    wchar_t buffer[kMaxValueLength + 1] = {};
+    const DWORD n = GetPrivateProfileStringW(wide(section), wide(key), wide(defaultValue), buffer,
+                                             DWORD(std::size(buffer)), wide(path));
+    return QString::fromWCharArray(buffer, int(n));
 }
 
 bool PrivateProfile::writeString(const QString& section, const QString& key, const QString& value, const QString& path)
 {
     QString oneLine = value;
     oneLine.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-    return WritePrivateProfileStringA(
-               CodePage::fromUnicode(section).constData(), CodePage::fromUnicode(key).constData(),
-               CodePage::fromUnicode(oneLine).constData(), CodePage::fromUnicode(path).constData())
-        != 0;
+    // Characters the ANSI code page lacks become what the code page makes of them, as the rest of
+    // the program's text does, rather than whatever the system's own conversion picks.
+    const QString stored = CodePage::toUnicode(CodePage::fromUnicode(oneLine));
+    return WritePrivateProfileStringW(wide(section), wide(key), wide(stored), wide(path)) != 0;
 }
 
 bool PrivateProfile::writeStrings(const QString& section, const QList<KeyValue>& values, const QString& path)

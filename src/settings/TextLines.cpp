@@ -5,6 +5,10 @@
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#endif
 
 namespace keldrin {
 
@@ -33,14 +37,21 @@ bool commitWhole(QSaveFile& file)
         file.commit(); // removes the temporary file
         return false;
     }
+    // The data must be on the disk before the new file replaces the old one, or a power cut can
+    // leave an empty file in its place; a disk that fills up can also fail only here.
 #ifdef Q_OS_UNIX
-    // A disk that fills up can also fail only here; commit() would ignore it.
-    if (::fsync(file.handle()) != 0) {
+    const bool synced = ::fsync(file.handle()) == 0;
+#elif defined(Q_OS_WIN)
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+    const bool synced = handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
+#else
+    const bool synced = true;
+#endif
+    if (!synced) {
         file.cancelWriting();
         file.commit();
         return false;
     }
-#endif
     return file.commit();
 }
 

@@ -6,6 +6,8 @@
 #include "platform/fake/FakePlatform.h"
 #include "ui_Form1.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -16,10 +18,23 @@
 #include <QTest>
 #include <QTimer>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace keldrin;
 using keldrin::test::UdpPeer;
 
 namespace {
+int activeCodePage()
+{
+#ifdef Q_OS_WIN
+    return int(GetACP());
+#else
+    return 1252;
+#endif
+}
+
 // A window whose Server box names a real UDP peer on 127.0.0.1, with its own settings folder.
 struct AimedWindow
 {
@@ -345,6 +360,53 @@ private Q_SLOTS:
         QCOMPARE(w.queue().size(), 3);
         QTest::qWait(100);
         QCOMPARE(w.link().datagramsReceived(), quint64(1));
+    }
+
+    // The password as typed, through the keyboard layout, goes out in the system's ANSI code page
+    // after the four 0xFF bytes, which no code page may touch. Rows run where their code page is the
+    // system's (scripts/windows runs this test under several).
+    void typedPasswordGoesOutInTheCodePage_data()
+    {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("quoted");
+        QTest::newRow("1252: Western letters")
+            << 1252 << QString::fromUtf8("p\xC3\xA4ssw\xC3\xB6rd") << QByteArray("\"p\xE4ssw\xF6rd\"");
+        QTest::newRow("1251: Cyrillic letters")
+            << 1251 << QString::fromUtf8("\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C")
+            << QByteArray("\"\xEF\xE0\xF0\xEE\xEB\xFC\"");
+        QTest::newRow("1250: Polish letters") << 1250
+                                              << QString::fromUtf8("\xC5\x81\xC3\xB3"
+                                                                   "d\xC5\xBA")
+                                              << QByteArray("\"\xA3\xF3"
+                                                            "d\x9F\"");
+    }
+    void typedPasswordGoesOutInTheCodePage()
+    {
+        QFETCH(int, codePage);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, quoted);
+        if (codePage != activeCodePage())
+            QSKIP("written for another ANSI code page");
+        AimedWindow t;
+        t.w.show();
+        QLineEdit* box = t.w.findChild<QLineEdit*>("Rconpassword");
+        QTest::mouseClick(box, Qt::LeftButton);
+        for (const QChar c : typed) {
+            // What a keyboard layout delivers for a letter with no key code of its own.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(box, &press);
+            QApplication::sendEvent(box, &release);
+        }
+        QCOMPARE(box->text(), typed);
+        QTest::mouseClick(t.w.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        t.w.timer1().stop();
+        t.w.Timer1_Timer();
+        QVERIFY(t.server.waitForDatagrams(1));
+        const QByteArray d = t.server.received.first();
+        QCOMPARE(d.left(10), QByteArray("\xFF\xFF\xFF\xFF\x02rcon ", 10));
+        QCOMPARE(d.mid(10, quoted.size() + 1), quoted + ' ');
     }
 
     void queueShowsPasswordsMasked()

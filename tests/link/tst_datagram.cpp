@@ -3,34 +3,66 @@
 
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace keldrin;
+
+namespace {
+int activeCodePage()
+{
+#ifdef Q_OS_WIN
+    return int(GetACP());
+#else
+    return 1252;
+#endif
+}
+} // namespace
 
 class TestDatagram : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    // Rows name the ANSI code page they hold for; on Windows only the rows of the system's code
+    // page run (scripts/windows runs this test under several), elsewhere the 1252 rows.
     void bytes_data()
     {
+        QTest::addColumn<int>("codePage"); // 0: every code page
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("command");
         QTest::addColumn<QByteArray>("expected");
         const QByteArray prefix("\xFF\xFF\xFF\xFF\x02rcon ", 10);
-        QTest::newRow("empty password") << QString() << QStringLiteral("status") << prefix + "\"\" status";
+        QTest::newRow("empty password") << 0 << QString() << QStringLiteral("status") << prefix + "\"\" status";
         QTest::newRow("three-character password, 22 bytes")
-            << QStringLiteral("abc") << QStringLiteral("status") << prefix + "\"abc\" status";
+            << 0 << QStringLiteral("abc") << QStringLiteral("status") << prefix + "\"abc\" status";
         QTest::newRow("double quote inside the password goes out unchanged")
-            << QStringLiteral("a\"b") << QStringLiteral("say \"hi\"") << prefix + "\"a\"b\" say \"hi\"";
-        QTest::newRow("characters above 0x7F become one byte each")
-            << QString::fromUtf8("p\xC3\xA4\xE2\x82\xAC") << QString::fromUtf8("say \xC3\xA9")
+            << 0 << QStringLiteral("a\"b") << QStringLiteral("say \"hi\"") << prefix + "\"a\"b\" say \"hi\"";
+        QTest::newRow("1252: characters above 0x7F become one byte each")
+            << 1252 << QString::fromUtf8("p\xC3\xA4\xE2\x82\xAC") << QString::fromUtf8("say \xC3\xA9")
             << prefix + QByteArray("\"p\xE4\x80\" say \xE9");
-        QTest::newRow("character outside the code page becomes a question mark")
-            << QString() << QString::fromUtf8("say \xE4\xB8\xAD") << prefix + "\"\" say ?";
+        QTest::newRow("1252: character outside the code page becomes a question mark")
+            << 1252 << QString() << QString::fromUtf8("say \xE4\xB8\xAD") << prefix + "\"\" say ?";
+        QTest::newRow("1251: Cyrillic password and command, prefix untouched")
+            << 1251 << QString::fromUtf8("\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C")
+            << QString::fromUtf8("say \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82")
+            << prefix + QByteArray("\"\xEF\xE0\xF0\xEE\xEB\xFC\" say \xCF\xF0\xE8\xE2\xE5\xF2");
+        QTest::newRow("1250: Polish letters, prefix untouched") << 1250
+                                                                << QString::fromUtf8("\xC5\x81\xC3\xB3"
+                                                                                     "d\xC5\xBA")
+                                                                << QString::fromUtf8("say \xC5\x9Bwi\xC4\x99to")
+                                                                << prefix
+                + QByteArray("\"\xA3\xF3"
+                             "d\x9F\" say \x9Cwi\xEAto");
     }
     void bytes()
     {
+        QFETCH(int, codePage);
         QFETCH(QString, password);
         QFETCH(QString, command);
         QFETCH(QByteArray, expected);
+        if (codePage != 0 && codePage != activeCodePage())
+            QSKIP("written for another ANSI code page");
         const QByteArray d = buildRconDatagram(rconPrefix(), password, command);
         QCOMPARE(d, expected);
         QCOMPARE(d.size(), 13 + password.size() + command.size());
@@ -43,6 +75,8 @@ private Q_SLOTS:
 
     void everyByteSurvivesTheCodePage()
     {
+        if (activeCodePage() != 1252)
+            QSKIP("the table below is Windows-1252's");
         QByteArray all;
         for (int b = 0; b < 256; ++b)
             all.append(char(b));

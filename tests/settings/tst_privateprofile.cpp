@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 #include "settings/PrivateProfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -182,6 +183,28 @@ private Q_SLOTS:
         QCOMPARE(ReadSetting(QStringLiteral("Main"), QStringLiteral("B"), QStringLiteral("x"), ini()),
                  QStringLiteral("x"));
         QCOMPARE(fileBytes(ini()), QByteArray("[Main]\r\nA=\r\nB=x\r\n"));
+    }
+
+    // A user folder named with letters the ANSI code page lacks ("Łukasz" on Western Windows, a
+    // Chinese name anywhere else) still reaches this very file, for reading and for writing.
+    void folderNameOutsideTheCodePage_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("Polish name") << QString::fromUtf8("\xC5\x81ukasz");
+        QTest::newRow("Chinese name") << QString::fromUtf8("\xE6\x9D\x8E\xE5\x9B\x9B");
+        QTest::newRow("Cyrillic name") << QString::fromUtf8("\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD");
+    }
+    void folderNameOutsideTheCodePage()
+    {
+        QFETCH(QString, folder);
+        QVERIFY(QDir(dir.path()).mkpath(folder));
+        const QString path = dir.filePath(folder + QStringLiteral("/kr3.ini"));
+        putFile(path, "[Main]\r\nServer=old:1\r\n");
+        QCOMPARE(PrivateProfile::getString(QStringLiteral("Main"), QStringLiteral("Server"), QString(), path),
+                 QStringLiteral("old:1"));
+        QVERIFY(WriteSettings(QStringLiteral("Main"), {{QStringLiteral("Server"), QStringLiteral("new:2")}}, path));
+        QCOMPARE(fileBytes(path), QByteArray("[Main]\r\nServer=new:2\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList()); // nothing written elsewhere
     }
 
     void writeIntoMissingFolderFails()

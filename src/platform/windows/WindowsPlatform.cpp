@@ -1,6 +1,6 @@
+#include "WindowsCredentialStore.h"
 #include "platform/CodePage.h"
 #include "platform/Platform.h"
-#include "platform/keychain/KeychainCredentialStore.h"
 
 #include <windows.h>
 
@@ -34,7 +34,7 @@ public:
     CredentialStore& credentials() override { return m_store; }
 
 private:
-    KeychainCredentialStore m_store;
+    WindowsCredentialStore m_store;
 };
 
 } // namespace
