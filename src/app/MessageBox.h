@@ -17,6 +17,11 @@ inline constexpr const char* kTitle = "Keldrin 3.2";
 /// Shows text; then runs once the box is closed (or at once under a test sink).
 void show(QWidget* parent, const QString& text, std::function<void()> then = {});
 
+/// Shows text in a box that holds parent's window until it is answered (window-modal, yet without
+/// a nested event loop), then runs `then`. While the box of slot is open, another call only raises
+/// it: one box at a time, and `then` runs once.
+void showHolding(QWidget* parent, const QString& slot, const QString& text, std::function<void()> then);
+
 /// Shows text in the box identified by slot, reusing that box (with the new text) while it is
 /// still open, so that a burst of the same kind of message opens one box, not many.
 void showSingle(QWidget* parent, const QString& slot, const QString& text);
