@@ -7,8 +7,9 @@ class QWidget;
 
 namespace keldrin {
 
-/// Every message of the program: an OK button only, captioned "Keldrin 3.2". Boxes never block:
-/// they are shown and the caller goes on, so no socket or timer handler runs a nested event loop.
+/// Every message of the program: an OK button only, captioned "Keldrin 3.2". No box runs a nested
+/// event loop: it is shown and the caller goes on, so no socket or timer handler runs inside another.
+/// A box that must hold its window until answered is window-modal; the others only inform.
 /// Tests install a sink that records each message and closes the box at once.
 namespace MessageBox {
 

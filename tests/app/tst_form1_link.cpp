@@ -315,6 +315,29 @@ private Q_SLOTS:
         QVERIFY(messages.isEmpty());
     }
 
+    // A numeric address, IPv6 too, is used as it is: no lookup.
+    void numericAddressesNeedNoLookup_data()
+    {
+        QTest::addColumn<QHostAddress>("address");
+        QTest::newRow("IPv4") << QHostAddress(QHostAddress::LocalHost);
+        QTest::newRow("IPv6") << QHostAddress(QHostAddress::LocalHostIPv6);
+    }
+    void numericAddressesNeedNoLookup()
+    {
+        QFETCH(QHostAddress, address);
+        UdpPeer server(address);
+        if (!server.isBound())
+            QSKIP("no loopback for this kind of address here");
+        RconLink link;
+        int lookups = 0;
+        link.setHostLookup([&lookups](const QString&, QObject*, auto) { ++lookups; });
+        QVERIFY(link.connectTo(address.toString(), server.port(), nullptr));
+        QTRY_VERIFY(link.send("ping"));
+        QVERIFY(server.waitForDatagrams(1));
+        QCOMPARE(server.received.first(), QByteArray("ping"));
+        QCOMPARE(lookups, 0);
+    }
+
     void hostNameWithoutAddressIsAConnectionError()
     {
         FakePlatform platform;
