@@ -6,6 +6,8 @@
 #include "ui_Form1.h"
 
 #include <QCloseEvent>
+#include <QLineEdit>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -41,17 +43,37 @@ void raiseWithUpArrow(QScrollBar* bar)
         }
     });
 }
+
+class StarPasswordStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == QStyle::SH_LineEdit_PasswordCharacter)
+            return u'*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 } // namespace
 
-Form1::Form1(Platform& platform, const QString& settingsFolder, QWidget* parent)
+Form1::Form1(Platform& platform, const QString& settingsFolder, QWidget* parent, const QString& fallbackFolder)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , ui(std::make_unique<Ui::Form1>())
     , m_platform(platform)
     , m_settingsFolder(settingsFolder)
+    , m_fallbackFolder(fallbackFolder)
 {
     ui->setupUi(this);
+    // The password boxes show a "*" for every character, whatever the style's own mask is.
+    auto* starMask = new StarPasswordStyle;
+    starMask->setParent(this);
+    for (QLineEdit* box : findChildren<QLineEdit*>()) {
+        if (box->echoMode() == QLineEdit::Password)
+            box->setStyle(starMask);
+    }
     for (QScrollBar* bar : {ui->VScroll1, ui->VScroll2, ui->VScroll3, ui->VScroll4})
         raiseWithUpArrow(bar);
 

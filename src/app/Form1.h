@@ -8,6 +8,7 @@
 
 class QTimer;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 
 namespace Ui {
@@ -26,8 +27,11 @@ class Form1 : public QWidget
 {
     Q_OBJECT
 public:
-    /// settingsFolder: where kr3.ini and the list files live; empty means the program's folder.
-    explicit Form1(Platform& platform, const QString& settingsFolder = {}, QWidget* parent = nullptr);
+    /// settingsFolder: where kr3.ini and the list files live; empty means the program's folder, or
+    /// the per-user folder when the program's cannot be written. fallbackFolder: where a file that
+    /// settingsFolder lacks is read from, never written (the program's folder in that second case).
+    explicit Form1(Platform& platform, const QString& settingsFolder = {}, QWidget* parent = nullptr,
+                   const QString& fallbackFolder = {});
     ~Form1() override;
 
     Ui::Form1& controls() { return *ui; }
@@ -59,6 +63,8 @@ public:
     // --- replies and console (Form1_replies.cpp)
     void Winsock1_DataArrival(const QByteArray& datagram);
     void FillMapList();
+    /// An edit of the console that the program did not make: the limit counts it too.
+    void Main_UserEdit(int position, int removed, int added);
     void Text1_KeyDown(int KeyCode);
     void ConsoleSay_KeyPress(int KeyAscii);
     /// The reply handling's core (console text, player list, map list), which the window mirrors.
@@ -100,7 +106,9 @@ public:
     void VScroll2_Change();
     void Command5_Click(); // Change All
     void Command6_Click(); // ChangeTimes
-    void MapList_DblClick();
+    /// item: the entry that was double-clicked, which a status reply between the clicks may have
+    /// unselected.
+    void MapList_DblClick(const QListWidgetItem* item);
     void Command7_Click(); // Set
     void Command10_Click(); // Lock
     void Command8_Click(); // FF on
@@ -137,6 +145,8 @@ public:
     void LoadSettings();
     void SaveSettings();
     QString settingsFilePath() const;
+    /// The file of that name to read at start: in the settings folder, else in the fallback folder.
+    QString settingsReadPath(const QString& fileName) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -190,6 +200,9 @@ private:
 
     // --- settings state
     std::shared_ptr<class PasswordKeeper> m_passwords;
+    QString m_fallbackFolder;
+    /// List files that exist but could not be read at start: not replaced in this run.
+    QStringList m_unreadableLists;
     // (end)
 };
 

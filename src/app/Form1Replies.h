@@ -28,6 +28,8 @@ public:
     /// The map list as the window last showed it.
     quint64 mapListRevision = 0;
     QStringList mapListShown;
+    /// True while the program itself writes into the console, whose other edits are the user's.
+    bool writingConsole = false;
 
 private:
     Form1& m_window;

@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "ListSelection.h"
 #include "link/SendQueue.h"
 #include "players/CommandText.h"
 #include "ui_Form1.h"
@@ -91,9 +92,7 @@ void Form1::setupActions()
     ui->ListView1->header()->setMinimumSectionSize(1);
     ui->ListView1->header()->setStretchLastSection(false);
 
-    auto* bans = new MouseEvents(this);
-    bans->released = [this](Qt::MouseButton b, const QPoint& at) { Bans_MouseUp(b, at); };
-    ui->Bans->viewport()->installEventFilter(bans);
+    new RightClickMenu(ui->Bans, [this](QListWidget*, Qt::MouseButton b, const QPoint& at) { Bans_MouseUp(b, at); });
 }
 
 void Form1::ListView1_DblClick()
@@ -141,9 +140,7 @@ void Form1::Bans_MouseUp(Qt::MouseButton button, const QPoint& globalPos)
 
 void Form1::mnuUnban_Click()
 {
-    const QList<QListWidgetItem*> selected = ui->Bans->selectedItems();
-    if (!selected.isEmpty())
-        delete selected.first();
+    removeSelected(ui->Bans);
 }
 
 } // namespace keldrin

@@ -1,5 +1,7 @@
 #include "Form1.h"
 
+#include "ListSelection.h"
+#include "MessageBox.h"
 #include "automation/Hotkeys.h"
 #include "link/SendQueue.h"
 #include "platform/Platform.h"
@@ -7,7 +9,6 @@
 
 #include <QListWidget>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -15,61 +16,15 @@ namespace keldrin {
 
 namespace {
 
-// A right click on a list only opens its pop-up: it must not move the selection, because "Remove"
-// acts on the item the administrator chose before with a left click.
-class RightClickMenu : public QObject
+QMenu* removeMenu(QWidget* owner, const char* menuName, const QString& title, const char* itemName,
+                  std::function<void()> remove)
 {
-public:
-    RightClickMenu(QListWidget* list, std::function<void(QListWidget*, Qt::MouseButton, const QPoint&)> mouseUp)
-        : QObject(list)
-        , m_list(list)
-        , m_mouseUp(std::move(mouseUp))
-    {
-        list->setContextMenuPolicy(Qt::PreventContextMenu);
-        list->viewport()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
-        case QEvent::MouseButtonRelease: {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            m_mouseUp(m_list, mouse->button(), mouse->globalPosition().toPoint());
-            return mouse->button() == Qt::RightButton;
-        }
-        default:
-            return false;
-        }
-    }
-
-private:
-    QListWidget* m_list;
-    std::function<void(QListWidget*, Qt::MouseButton, const QPoint&)> m_mouseUp;
-};
-
-QMenu* removeMenu(QWidget* owner, const char* menuName, const char* itemName, std::function<void()> remove)
-{
-    auto* menu = new QMenu(owner);
+    auto* menu = new QMenu(title, owner);
     menu->setObjectName(QLatin1String(menuName));
     QAction* item = menu->addAction(QStringLiteral("Remove"));
     item->setObjectName(QLatin1String(itemName));
     QObject::connect(item, &QAction::triggered, owner, std::move(remove));
     return menu;
-}
-
-// Removes the selected item; with none selected nothing happens. Nothing is selected afterwards, so
-// that a second "Remove" cannot take an item the administrator did not choose.
-void removeSelected(QListWidget* list)
-{
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    if (selected.isEmpty())
-        return;
-    delete list->takeItem(list->row(selected.first()));
-    list->clearSelection();
 }
 
 QStringList linesOf(const QListWidget& list)
@@ -91,18 +46,22 @@ void Form1::setupAutomation()
     QLineEdit* entries[] = {ui->Text2, ui->Text3, ui->Text4, ui->Text5};
     for (int key = 0; key < 4; ++key) {
         const QByteArray n = QByteArray::number(key + 1);
-        MenuF[key] = removeMenu(this, "MenuF" + n, "F" + n + "rem", [this, key] { FRem_Click(key); });
+        MenuF[key] = removeMenu(this, "MenuF" + n, QStringLiteral("mnuF") + QString::number(key + 1), "F" + n + "rem",
+                                [this, key] { FRem_Click(key); });
         new RightClickMenu(scriptList(key), mouseUp);
         connect(entries[key], &QLineEdit::returnPressed, this, [this, key] { ScriptEntry_Enter(key); });
     }
-    MsgRotator = removeMenu(this, "MsgRotator", "xouhywoeiuh", [this] { xouhywoeiuh_Click(); });
+    MsgRotator = removeMenu(this, "MsgRotator", QStringLiteral("mnuMessageRotator"), "xouhywoeiuh",
+                            [this] { xouhywoeiuh_Click(); });
     new RightClickMenu(ui->MessageRotator, mouseUp);
 
     connect(ui->Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
     connect(ui->VScroll3, &QScrollBar::valueChanged, this, [this] { VScroll3_Change(); });
 
     if (!m_platform.hotkeysAvailable()) {
-        ui->Main->appendPlainText(kHotkeysUnavailableNotice);
+        // Said once in a box of its own, not in the console, which holds replies only; shown once the
+        // window is up, and modeless, since it only informs.
+        QTimer::singleShot(0, this, [this] { MessageBox::show(this, kHotkeysUnavailableNotice); });
         for (int key = 0; key < 3; ++key) {
             scriptList(key)->setToolTip(kHotkeysUnavailableNotice);
             entries[key]->setToolTip(kHotkeysUnavailableNotice);

@@ -30,8 +30,11 @@ void Form1::Command1_Click()
     QString error;
     if (!address.ok || !Winsock1->connectTo(address.host, port, &error)) {
         Winsock1->close();
-        MessageBox::show(this, QStringLiteral("There was an error connecting, check firewall and server info"),
-                         [this] { close(); });
+        // The box holds the window: Go pressed again underneath it would start a link that its OK
+        // then closes.
+        MessageBox::showHolding(this, QStringLiteral("go-failed"),
+                                QStringLiteral("There was an error connecting, check firewall and server info"),
+                                [this] { close(); });
         return;
     }
     st.statusTicks = 0;

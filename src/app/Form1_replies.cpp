@@ -7,7 +7,9 @@
 #include "platform/Platform.h"
 #include "ui_Form1.h"
 
+#include <QScopedValueRollback>
 #include <QTextCursor>
+#include <QTextDocument>
 
 namespace keldrin {
 
@@ -60,6 +62,25 @@ void Form1::setupReplies()
     connect(Winsock1, &RconLink::datagramReceived, this, [this](const QByteArray& d) { Winsock1_DataArrival(d); });
     connect(ui->Text1, &QLineEdit::returnPressed, this, [this] { Text1_KeyDown(13); });
     connect(ui->ConsoleSay, &QLineEdit::returnPressed, this, [this] { ConsoleSay_KeyPress(13); });
+    connect(ui->Main->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int removed, int added) { Main_UserEdit(position, removed, added); });
+}
+
+void Form1::Main_UserEdit(int position, int removed, int added)
+{
+    if (m_replies->writingConsole)
+        return;
+    // A line break the user types is one character here but a CR LF pair in the box the limit was
+    // made for. Removed text is gone and counted one character each.
+    const QTextDocument* console = ui->Main->document();
+    QTextCursor typed(ui->Main->document());
+    typed.setPosition(qMin(position, console->characterCount() - 1));
+    typed.setPosition(qMin(position + added, console->characterCount() - 1), QTextCursor::KeepAnchor);
+    const qsizetype breaks = typed.selectedText().count(QChar::ParagraphSeparator);
+    if (m_replies->intake.console().userEdited(removed, added + breaks)) {
+        const QScopedValueRollback writing(m_replies->writingConsole, true);
+        ui->Main->clear();
+    }
 }
 
 ReplyIntake& Form1::replyIntake()
@@ -76,13 +97,15 @@ void Form1::Winsock1_DataArrival(const QByteArray& datagram)
     if (outcome == ReplyIntake::Outcome::ConsoleFailed) {
         // No further datagram may arrive underneath the message.
         Winsock1->close();
-        MessageBox::show(this, ReplyIntake::kConnectionError, [this] { close(); });
+        MessageBox::showHolding(this, QStringLiteral("reply-failed"), ReplyIntake::kConnectionError,
+                                [this] { close(); });
     }
 }
 
 void Form1::showConsoleChange()
 {
     const ConsoleBuffer::Change& change = m_replies->intake.consoleChange();
+    const QScopedValueRollback writing(m_replies->writingConsole, true);
     if (change.cleared) {
         ui->Main->clear();
         return;
@@ -90,11 +113,14 @@ void Form1::showConsoleChange()
     if (change.appended.isEmpty())
         return;
     // Append at the end rather than setting the whole text: the box stays cheap however busy the
-    // server is, and the caret goes to the end so that the last line is in view.
+    // server is.
     QTextCursor end(ui->Main->document());
     end.movePosition(QTextCursor::End);
     end.insertText(ConsoleBuffer::displayText(change.appended));
-    ui->Main->moveCursor(QTextCursor::End);
+    // The caret stands before the reply's closing line break (the last two characters, CR LF), which
+    // brings the last line into view.
+    end.movePosition(QTextCursor::PreviousCharacter);
+    ui->Main->setTextCursor(end);
     ui->Main->ensureCursorVisible();
 }
 
@@ -110,7 +136,8 @@ void Form1::showMapList()
     if (maps.revision == m_replies->mapListRevision)
         return;
     m_replies->mapListRevision = maps.revision;
-    if (maps.entries != m_replies->mapListShown) {
+    // A refill leaves nothing selected (selected < 0) even when it brings the same maps again.
+    if (maps.entries != m_replies->mapListShown || maps.selected < 0) {
         ui->MapList->clear();
         ui->MapList->addItems(maps.entries);
         m_replies->mapListShown = maps.entries;

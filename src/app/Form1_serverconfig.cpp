@@ -45,7 +45,8 @@ void Form1::setupServerConfig()
     connect(ui->VScroll2, &QScrollBar::valueChanged, this, [this] { VScroll2_Change(); });
     connect(ui->Command5, &QPushButton::clicked, this, [this] { Command5_Click(); });
     connect(ui->Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
-    connect(ui->MapList, &QListWidget::itemDoubleClicked, this, [this] { MapList_DblClick(); });
+    connect(ui->MapList, &QListWidget::itemDoubleClicked, this,
+            [this](const QListWidgetItem* item) { MapList_DblClick(item); });
     connect(ui->Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
     connect(ui->Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
     connect(ui->Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
@@ -136,9 +137,8 @@ void Form1::Command6_Click()
     queueAll(changeTimesCommands(ui->Timelimit->text(), ui->Roundlimit->text()));
 }
 
-void Form1::MapList_DblClick()
+void Form1::MapList_DblClick(const QListWidgetItem* item)
 {
-    const QListWidgetItem* item = ui->MapList->currentItem();
     if (item)
         AddToQueue(mapCommand(item->text()));
 }

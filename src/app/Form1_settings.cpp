@@ -79,8 +79,11 @@ void Form1::setupSettings()
 {
     // Installed where it cannot write (under /usr, say), the program keeps its files per user instead.
     if (m_settingsFolder.isEmpty()) {
-        m_settingsFolder = chooseSettingsFolder(QCoreApplication::applicationDirPath(),
-                                                QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+        const SettingsFolders folders
+            = chooseSettingsFolders(QCoreApplication::applicationDirPath(),
+                                    QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+        m_settingsFolder = folders.folder;
+        m_fallbackFolder = folders.fallback;
     }
     m_passwords = std::make_shared<PasswordKeeper>(m_platform.credentials());
 }
@@ -90,15 +93,23 @@ QString Form1::settingsFilePath() const
     return QDir(m_settingsFolder).filePath(QLatin1String(kSettingsFileName));
 }
 
+QString Form1::settingsReadPath(const QString& fileName) const
+{
+    return keldrin::settingsReadPath({m_settingsFolder, m_fallbackFolder}, fileName);
+}
+
 void Form1::LoadSettings()
 {
     const QString section = QLatin1String(kSettingsSection);
     const QString path = settingsFilePath();
+    const QString readPath = settingsReadPath(QLatin1String(kSettingsFileName));
     const auto controls = settingControls(*ui);
     for (size_t i = 0; i < kSettingKeys.size(); ++i) {
         const SettingKey& key = kSettingKeys[i];
         const QString name = QLatin1String(key.name);
-        QString value = ReadSetting(section, name, QString(), path);
+        // A file in the fallback folder is only read: its missing keys are not added there.
+        QString value = readPath == path ? ReadSetting(section, name, QString(), path)
+                                         : PrivateProfile::getString(section, name, QString(), readPath);
         if (key.kind == SettingKind::Password)
             value = m_passwords->load(name, value);
         applySetting(key.kind, controls[i], value);
@@ -111,10 +122,14 @@ void Form1::LoadSettings()
                              .arg(notice));
     }
 
+    m_unreadableLists.clear();
     for (const ListFileName& list : kListFiles) {
         auto* widget = findChild<QListWidget*>(QLatin1String(list.list));
         widget->clear();
-        widget->addItems(LoadList(QDir(m_settingsFolder).filePath(QLatin1String(list.file))));
+        bool unreadable = false;
+        widget->addItems(LoadList(settingsReadPath(QLatin1String(list.file)), &unreadable));
+        if (unreadable)
+            m_unreadableLists << QLatin1String(list.file);
     }
 }
 
@@ -146,14 +161,25 @@ void Form1::SaveSettings()
     if (!WriteSettings(section, toWrite, path))
         notSaved << QLatin1String(kSettingsFileName);
     for (size_t i = 0; i < kListFiles.size(); ++i) {
-        if (!SaveList(QDir(m_settingsFolder).filePath(QLatin1String(kListFiles[i].file)), lists[i]))
-            notSaved << QLatin1String(kListFiles[i].file);
+        const QString file = QLatin1String(kListFiles[i].file);
+        // Its entries never reached the list: saving the list would replace them with nothing.
+        if (m_unreadableLists.contains(file))
+            continue;
+        if (!SaveList(QDir(m_settingsFolder).filePath(file), lists[i]))
+            notSaved << file;
     }
 
     QString report;
     if (!notSaved.isEmpty()) {
         report = tr("These files could not be saved in %1:\n%2\n\nThe changes of this run to them are lost.")
                      .arg(QDir::toNativeSeparators(m_settingsFolder), notSaved.join(QLatin1Char('\n')));
+    }
+    if (!m_unreadableLists.isEmpty()) {
+        if (!report.isEmpty())
+            report += QLatin1String("\n\n");
+        report += tr("These files could not be read at start and were left as they were; the changes of this "
+                     "run to their lists are lost:\n%1")
+                      .arg(m_unreadableLists.join(QLatin1Char('\n')));
     }
     if (!m_passwords->failedSaves().isEmpty()) {
         if (!report.isEmpty())

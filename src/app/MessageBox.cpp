@@ -58,6 +58,27 @@ void showSingle(QWidget* parent, const QString& slot, const QString& text)
     open->show();
 }
 
+void showHolding(QWidget* parent, const QString& slot, const QString& text, std::function<void()> then)
+{
+    if (auto& sink = testSink()) {
+        sink(text);
+        if (then)
+            then();
+        return;
+    }
+    QPointer<QMessageBox>& open = openSingles()[slot];
+    if (open) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    open = makeBox(parent, text);
+    open->setWindowModality(Qt::WindowModal);
+    if (then)
+        QObject::connect(open, &QMessageBox::finished, open, [then = std::move(then)](int) { then(); });
+    open->open();
+}
+
 void setTestSink(std::function<void(const QString&)> sink)
 {
     testSink() = std::move(sink);

@@ -22,14 +22,23 @@ ConsoleBuffer::Change ConsoleBuffer::appendReply(const QString& reply)
     Change change;
     change.appended = rewrite(reply);
     change.appended += QLatin1String("\r\n");
-    if (m_text.size() + change.appended.size() > kLimit) {
-        m_text.clear();
+    if (length() + change.appended.size() > kLimit) {
+        clear();
         change.appended.clear();
         change.cleared = true;
         return change;
     }
     m_text += change.appended;
     return change;
+}
+
+bool ConsoleBuffer::userEdited(qsizetype removed, qsizetype added)
+{
+    m_typed += added - removed;
+    if (length() <= kLimit)
+        return false;
+    clear();
+    return true;
 }
 
 QString ConsoleBuffer::displayText(const QString& consoleText)

@@ -25,8 +25,19 @@ public:
     /// Appends the rewritten reply and one CR LF; empties the console when it is then past the limit.
     Change appendReply(const QString& reply);
 
+    /// The administrator edited the box: removed characters went, added ones came. True when the box
+    /// is then past the limit, and so emptied.
+    bool userEdited(qsizetype removed, qsizetype added);
+
+    /// The replies, as written into the box.
     const QString& text() const { return m_text; }
-    void clear() { m_text.clear(); }
+    /// The length of the whole box, whoever wrote it: the limit counts what was typed as well.
+    qsizetype length() const { return m_text.size() + m_typed; }
+    void clear()
+    {
+        m_text.clear();
+        m_typed = 0;
+    }
 
     /// How a piece of console text looks in the window: only CR LF breaks a line, as in a native
     /// multi-line edit box; a lone CR or LF shows nothing. Pieces cut after a CR LF join seamlessly.
@@ -34,6 +45,7 @@ public:
 
 private:
     QString m_text;
+    qsizetype m_typed = 0; // net characters the administrator's edits added (negative when deleting)
 };
 
 } // namespace keldrin

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -13,6 +14,13 @@ constexpr qint64 kMaxDatagram = 65536;
 // of the event loop has its turn.
 constexpr int kBatchDatagrams = 32;
 constexpr qint64 kBatchMs = 10;
+
+void systemLookup(const QString& name, QObject* context, std::function<void(const QList<QHostAddress>&)> done)
+{
+    QHostInfo::lookupHost(name, context, [done = std::move(done)](const QHostInfo& info) {
+        done(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
+    });
+}
 } // namespace
 
 RconLink::RconLink(QObject* parent)
@@ -26,8 +34,23 @@ RconLink::RconLink(QObject* parent)
 
 RconLink::~RconLink() = default;
 
+void RconLink::setHostLookup(HostLookup lookup)
+{
+    m_lookup = std::move(lookup);
+}
+
+QHostAddress RconLink::preferredAddress(const QList<QHostAddress>& addresses)
+{
+    for (const QHostAddress& address : addresses) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            return address;
+    }
+    return addresses.isEmpty() ? QHostAddress() : addresses.first();
+}
+
 void RconLink::close()
 {
+    ++m_attempt;
     m_resume->stop();
     if (!m_socket)
         return;
@@ -49,9 +72,30 @@ bool RconLink::connectTo(const QString& host, quint16 port, QString* error)
     m_socket = new QUdpSocket(this);
     connect(m_socket, &QUdpSocket::readyRead, this, &RconLink::readPending);
     connect(m_socket, &QUdpSocket::errorOccurred, this, &RconLink::onSocketError);
-    // A name is looked up asynchronously; a numeric address connects at once.
-    m_socket->connectToHost(host, port);
+    // A numeric address connects at once. A name is looked up here rather than by the socket, which
+    // would take the resolver's first answer: often the IPv6 one, where the server is not listening.
+    const QHostAddress numeric(host);
+    if (!numeric.isNull()) {
+        m_socket->connectToHost(numeric, port);
+        return true;
+    }
+    const quint64 attempt = m_attempt;
+    const HostLookup lookup = m_lookup ? m_lookup : HostLookup(systemLookup);
+    lookup(host, m_socket,
+           [this, attempt, port](const QList<QHostAddress>& addresses) { onLookedUp(attempt, port, addresses); });
     return true;
+}
+
+void RconLink::onLookedUp(quint64 attempt, quint16 port, const QList<QHostAddress>& addresses)
+{
+    if (attempt != m_attempt || !m_socket)
+        return;
+    const QHostAddress address = preferredAddress(addresses);
+    if (address.isNull()) {
+        Q_EMIT errorOccurred(QStringLiteral("Host not found"));
+        return;
+    }
+    m_socket->connectToHost(address, port);
 }
 
 bool RconLink::isOpen() const

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QTimer;
 class QUdpSocket;
@@ -22,8 +25,19 @@ public:
     /// Closes the socket whatever its state.
     void close();
     /// Opens a UDP socket aimed at host:port. False, with the reason, when the address cannot be
-    /// used at once; a name that fails to resolve later arrives through errorOccurred().
+    /// used at once; a name that fails to resolve later arrives through errorOccurred(). A name with
+    /// both kinds of address is aimed at its IPv4 address, where game servers listen by default.
     bool connectTo(const QString& host, quint16 port, QString* error);
+
+    /// Looks a host name up and calls done, on the event thread, with its addresses (none when it
+    /// cannot be resolved). context ends the lookup's interest in the answer when it goes away.
+    using HostLookup = std::function<void(const QString& name, QObject* context,
+                                          std::function<void(const QList<QHostAddress>&)> done)>;
+    /// Replaces the system's resolver, for tests; an empty lookup restores it.
+    void setHostLookup(HostLookup lookup);
+
+    /// The address a name is aimed at: its first IPv4 address, else its first address.
+    static QHostAddress preferredAddress(const QList<QHostAddress>& addresses);
     bool isOpen() const;
     /// Sends one datagram; false (and nothing sent) while the socket is closed or not yet ready.
     bool send(const QByteArray& datagram);
@@ -40,11 +54,15 @@ private:
     void readPending();
     void resumeReading();
     void onSocketError();
+    void onLookedUp(quint64 attempt, quint16 port, const QList<QHostAddress>& addresses);
 
     QUdpSocket* m_socket = nullptr;
     /// Picks up the datagrams left waiting when one batch used its share of the event loop.
     QTimer* m_resume = nullptr;
     quint64 m_received = 0;
+    HostLookup m_lookup;
+    /// Counts connectTo() and close(): the answer of a lookup that is no longer wanted is dropped.
+    quint64 m_attempt = 0;
 };
 
 } // namespace keldrin

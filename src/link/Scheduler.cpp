@@ -19,9 +19,9 @@ bool rotatorLimitSeconds(const QString& delayText, double* seconds)
 
 namespace {
 
-qint16 saturatingIncrement(qint16 v)
+template<typename Counter> Counter saturatingIncrement(Counter v)
 {
-    return v == std::numeric_limits<qint16>::max() ? v : qint16(v + 1);
+    return v == std::numeric_limits<Counter>::max() ? v : Counter(v + 1);
 }
 
 void rotatorStep(WindowState& st, SendQueue& queue, const RotatorSource& rotator)
@@ -33,12 +33,11 @@ void rotatorStep(WindowState& st, SendQueue& queue, const RotatorSource& rotator
         return; // no number in the box: no message this tick, the scheduler goes on
     if (st.rotatorSeconds < limit)
         return;
-    // Lines removed since the last message can leave the index past the end; start over then
-    // rather than send a line that no longer exists.
-    if (st.rotatorIndex < 0 || st.rotatorIndex >= rotator.count)
-        st.rotatorIndex = 0;
-    queue.AddToQueue(QStringLiteral("say \"") + rotator.line(st.rotatorIndex) + u'"');
-    st.rotatorIndex = qint16(st.rotatorIndex + 1);
+    // Lines removed since the last message can leave the index past the end: the first line goes out
+    // rather than one that no longer exists, and the index wraps to 0 after it, as it would have.
+    const bool pastTheEnd = st.rotatorIndex < 0 || st.rotatorIndex >= rotator.count;
+    queue.AddToQueue(QStringLiteral("say \"") + rotator.line(pastTheEnd ? 0 : st.rotatorIndex) + u'"');
+    st.rotatorIndex = pastTheEnd ? 0 : qint16(st.rotatorIndex + 1);
     st.rotatorSeconds = 1;
     if (st.rotatorIndex >= rotator.count)
         st.rotatorIndex = 0;

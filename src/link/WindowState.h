@@ -22,7 +22,9 @@ struct WindowState
     QString mapListReply;
     QString replyKey;
     qint16 rotatorIndex = 0;
-    qint16 rotatorSeconds = 1;
+    // Wider than the other counters: a Delay of 547 minutes or more is past what 16 bits can count,
+    // and the count is never stored.
+    qint32 rotatorSeconds = 1;
     qint16 scriptIdleSeconds = 87;
     QString pingHistory;
     qint16 pingKickFlag = 0;

@@ -8,14 +8,21 @@
 
 namespace keldrin {
 
-QStringList LoadList(const QString& path)
+QStringList LoadList(const QString& path, bool* unreadable)
 {
     QStringList items;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (unreadable)
+        *unreadable = false;
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (unreadable)
+            *unreadable = file.exists();
         return items;
+    }
     // A read error part-way keeps what arrived before it.
     const QByteArray data = file.readAll();
+    if (unreadable)
+        *unreadable = file.error() != QFileDevice::NoError;
     for (const TextLine& line : splitLines(data))
         items.append(CodePage::toUnicode(line.text));
     return items;

@@ -8,7 +8,9 @@ namespace keldrin {
 /// The items of a list file, one a line, in file order; empty when the file cannot be read. A line
 /// ends at CRLF, a lone CR or a lone LF (items are single-line texts, so an LF never belongs to one);
 /// a last line without a line end is an item, a final line end gives no empty item after it.
-QStringList LoadList(const QString& path);
+/// unreadable, when given, is set when the file exists but could not be read whole (held open by
+/// another program, no permission, a read error part-way); such a file must not be replaced.
+QStringList LoadList(const QString& path, bool* unreadable = nullptr);
 
 /// Writes items one a line, each ended by CRLF, in the code page; no items give an empty file. The
 /// file is written beside the old one and moved into place, so a failed write leaves the old file

@@ -8,6 +8,7 @@ QString PasswordKeeper::load(const QString& key, const QString& fileValue)
 {
     Entry& entry = m_entries[key];
     entry.fileValue = fileValue;
+    entry.loaded = fileValue;
     if (!fileValue.isEmpty() || m_unreachable)
         return fileValue;
     QString error;
@@ -19,6 +20,7 @@ QString PasswordKeeper::load(const QString& key, const QString& fileValue)
         return {};
     }
     entry.stored = value.value_or(QString());
+    entry.loaded = *entry.stored;
     return *entry.stored;
 }
 
@@ -34,6 +36,10 @@ std::optional<QString> PasswordKeeper::save(const QString& key, const QString& p
             m_error = error;
             m_failedSaves << key;
         }
+    } else if (m_unreachable && !m_failedSaves.isEmpty() && entry.stored != password && password != entry.loaded) {
+        // Not tried after a failed write (that bounds the wait), yet the new password is lost like
+        // the one that failed: the next run brings back the older one, so it is named too.
+        m_failedSaves << key;
     }
     if (entry.stored == password)
         return QString();

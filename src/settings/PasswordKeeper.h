@@ -33,7 +33,8 @@ public:
 
     /// Why the store could not be reached at start, once; empty afterwards and when it was reached.
     QString takeStartupNotice();
-    /// Keys whose new password could not be stored at the save.
+    /// Keys whose new password could not be stored at the save: the one whose write failed and every
+    /// later one whose password changed, which is then not tried.
     const QStringList& failedSaves() const { return m_failedSaves; }
     QString lastError() const { return m_error; }
 
@@ -42,6 +43,7 @@ private:
     {
         QString fileValue;
         std::optional<QString> stored; // what the store holds, when known
+        QString loaded; // what load() gave the window
     };
 
     CredentialStore& m_store;

@@ -1,6 +1,7 @@
 #include "SettingKeys.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 namespace keldrin {
@@ -28,6 +29,20 @@ QString chooseSettingsFolder(const QString& programFolder, const QString& userCo
     if (QDir().mkpath(userConfigFolder) && folderIsWritable(userConfigFolder))
         return userConfigFolder;
     return programFolder;
+}
+
+SettingsFolders chooseSettingsFolders(const QString& programFolder, const QString& userConfigFolder)
+{
+    const QString folder = chooseSettingsFolder(programFolder, userConfigFolder);
+    return {folder, folder == programFolder ? QString() : programFolder};
+}
+
+QString settingsReadPath(const SettingsFolders& folders, const QString& fileName)
+{
+    const QString own = QDir(folders.folder).filePath(fileName);
+    if (folders.fallback.isEmpty() || QFileInfo::exists(own))
+        return own;
+    return QDir(folders.fallback).filePath(fileName);
 }
 
 } // namespace keldrin

@@ -56,6 +56,19 @@ std::optional<int> settingNumber(const QString& text);
 /// be written the program's folder is kept, and the failed saves are reported at shut-down.
 QString chooseSettingsFolder(const QString& programFolder, const QString& userConfigFolder);
 
+/// Where the settings file and the list files live. Each is saved in folder. It is read from folder
+/// when it is there, otherwise from fallback: the program's folder when the per-user folder took its
+/// place because the program's could not be written. Nothing in fallback is ever written.
+struct SettingsFolders
+{
+    QString folder;
+    QString fallback; // empty when folder is the program's own
+};
+SettingsFolders chooseSettingsFolders(const QString& programFolder, const QString& userConfigFolder);
+
+/// The path a settings or list file is read from.
+QString settingsReadPath(const SettingsFolders& folders, const QString& fileName);
+
 /// True when a new file can be created in folder.
 bool folderIsWritable(const QString& folder);
 

@@ -28,6 +28,13 @@ class TestForm1Actions : public QObject
         auto* row = new QTreeWidgetItem(players(), {id, QStringLiteral("50"), nick, ip});
         return row;
     }
+    static QStringList items(const QListWidget* list)
+    {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        return texts;
+    }
     QAction* action(const char* name) { return w->findChild<QAction*>(QLatin1String(name)); }
     QPoint centreOf(QTreeWidgetItem* row) { return players()->visualItemRect(row).center(); }
 
@@ -122,6 +129,34 @@ private Q_SLOTS:
         action("mnuUnban")->trigger();
         QVERIFY(w->queue().isEmpty());
         QCOMPARE(bans()->count(), 1);
+    }
+
+    // The ban list acts like the other lists with a pop-up: the right button only opens the menu,
+    // and after a removal nothing is selected for a second one to take.
+    void unbanActsOnTheEntryChosenWithTheLeftButton()
+    {
+        bans()->addItems({QStringLiteral("1.1.1.1"), QStringLiteral("2.2.2.2"), QStringLiteral("3.3.3.3")});
+        auto* mnuBANMENU = w->findChild<QMenu*>(QStringLiteral("mnuBANMENU"));
+        const auto entry = [this](int row) { return bans()->visualItemRect(bans()->item(row)).center(); };
+        const auto unbanAt = [&](int row) {
+            QTest::mouseClick(bans()->viewport(), Qt::RightButton, {}, entry(row));
+            QTRY_VERIFY(mnuBANMENU->isVisible());
+            QTest::mouseClick(mnuBANMENU, Qt::LeftButton, {}, mnuBANMENU->actionGeometry(action("mnuUnban")).center());
+            QTRY_VERIFY(!mnuBANMENU->isVisible());
+        };
+
+        QTest::mouseClick(bans()->viewport(), Qt::LeftButton, {}, entry(0));
+        QTest::mousePress(bans()->viewport(), Qt::RightButton, {}, entry(2));
+        QCOMPARE(bans()->selectedItems(), QList<QListWidgetItem*> {bans()->item(0)});
+        QTest::mouseRelease(bans()->viewport(), Qt::RightButton, {}, entry(2));
+        QTRY_VERIFY(mnuBANMENU->isVisible());
+        mnuBANMENU->hide();
+
+        unbanAt(2);
+        QCOMPARE(items(bans()), (QStringList {"2.2.2.2", "3.3.3.3"}));
+        QVERIFY(bans()->selectedItems().isEmpty());
+        unbanAt(1);
+        QCOMPARE(items(bans()), (QStringList {"2.2.2.2", "3.3.3.3"}));
     }
 
     void rightButtonOpensTheMenusAfterResettingColumns()

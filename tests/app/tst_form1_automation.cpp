@@ -1,5 +1,6 @@
 #include "Form1.h"
 #include "MessageBox.h"
+#include "UdpPeer.h"
 #include "automation/Hotkeys.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace keldrin;
 
@@ -168,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(itemsOf(ui.MessageRotator),
                  (QStringList {QStringLiteral("  welcome  "), QString(), QStringLiteral("  welcome  ")}));
         QCOMPARE(w->state().rotatorIndex, qint16(0));
-        QCOMPARE(w->state().rotatorSeconds, qint16(1));
+        QCOMPARE(w->state().rotatorSeconds, 1);
     }
 
     void scrollBarWritesDelayTypedDelayLeavesIt()
@@ -232,16 +234,31 @@ private Q_SLOTS:
         QCOMPARE(w->queue().entries(), (QStringList {QStringLiteral("status"), QStringLiteral("status")}));
     }
 
-    void unavailableHotkeysAreSaidOnce()
+    // Said once, in a box of its own: the console holds replies only, so the first reply is not
+    // glued to a notice.
+    void unavailableHotkeysAreSaidOnceOutsideTheConsole()
     {
-        QCOMPARE(w->controls().Main->toPlainText().count(kHotkeysUnavailableNotice), 0);
         w.reset();
+        QStringList said;
+        MessageBox::setTestSink([&said](const QString& m) { said << m; });
         platform.hotkeys = false;
+        keldrin::test::UdpPeer server;
         w = std::make_unique<Form1>(platform, dir.path());
-        QCOMPARE(w->controls().Main->toPlainText().count(kHotkeysUnavailableNotice), 1);
+        w->show();
+        QTRY_COMPARE(said, QStringList {kHotkeysUnavailableNotice});
         QCOMPARE(w->controls().F1->toolTip(), kHotkeysUnavailableNotice);
+        QCOMPARE(w->controls().Main->toPlainText(), QString());
+
+        QTest::keyClicks(w->controls().Server, QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+        w->timer1().stop(); // the test ticks by hand
+        w->Timer1_Timer();
+        QVERIFY(server.waitForDatagrams(1));
+        server.replyText("hello");
+        QTRY_COMPARE(w->controls().Main->toPlainText(), QStringLiteral("\xFF\xFF\xFF\xFF\x01print\nhello\n"));
         w->KeyStroke_Timer();
-        QCOMPARE(w->controls().Main->toPlainText().count(kHotkeysUnavailableNotice), 1);
+        QTest::qWait(10);
+        QCOMPARE(said.size(), 1);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "MessageBox.h"
 #include "MessageRecorder.h"
 #include "UdpPeer.h"
 #include "link/RconLink.h"
@@ -11,8 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QNetworkDatagram>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -241,6 +244,141 @@ private Q_SLOTS:
         QVERIFY(!w.isVisible());
         QVERIFY(!w.timer1().isActive());
         QVERIFY(w.queue().isEmpty());
+    }
+
+    // The failure box holds the window until it is answered: Go pressed again underneath it would
+    // start a link that OK then closes, or stack a second box.
+    void goFailureBoxHoldsTheWindow()
+    {
+        MessageBox::setTestSink({});
+        const auto restore
+            = qScopeGuard([this] { MessageBox::setTestSink([this](const QString& m) { messages.append(m); }); });
+        FakePlatform platform;
+        QTemporaryDir dir;
+        UdpPeer server;
+        Form1 w(platform, dir.path());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::keyClicks(w.controls().Server, QStringLiteral("127.0.0.1 %1").arg(server.port()));
+        QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
+        const auto boxes = [&w] {
+            QList<QMessageBox*> open;
+            for (QMessageBox* box : w.findChildren<QMessageBox*>())
+                if (box->isVisible())
+                    open << box;
+            return open;
+        };
+        QTRY_COMPARE(boxes().size(), 1);
+        QMessageBox* box = boxes().first();
+        QCOMPARE(box->text(), QStringLiteral("There was an error connecting, check firewall and server info"));
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
+        QVERIFY(w.isVisible());
+
+        // The address fixed and Go pressed, through the window as the pointer reaches it.
+        w.controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        const QPoint go = w.controls().Command1->mapTo(&w, w.controls().Command1->rect().center());
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, go);
+        QTest::mouseClick(w.windowHandle(), Qt::LeftButton, {}, go);
+        QCOMPARE(boxes().size(), 1);
+        QVERIFY(!w.timer1().isActive());
+        QVERIFY(!w.link().isOpen());
+        QVERIFY(w.queue().isEmpty());
+
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        QTRY_VERIFY(!w.isVisible());
+        QVERIFY(server.received.isEmpty());
+    }
+
+    // A name is aimed at its IPv4 address when it has one, where the server listens by default;
+    // the resolver is a stub, so the machine's own hosts setup plays no part.
+    void hostNameIsTriedOnIPv4First_data()
+    {
+        QTest::addColumn<QList<QHostAddress>>("addresses");
+        QTest::addColumn<QHostAddress>("listening");
+        const QHostAddress v4(QHostAddress::LocalHost);
+        const QHostAddress v6(QHostAddress::LocalHostIPv6);
+        QTest::newRow("both kinds, IPv6 listed first") << QList<QHostAddress> {v6, v4} << v4;
+        QTest::newRow("both kinds, IPv4 listed first") << QList<QHostAddress> {v4, v6} << v4;
+        QTest::newRow("IPv6 only") << QList<QHostAddress> {v6} << v6;
+    }
+    void hostNameIsTriedOnIPv4First()
+    {
+        QFETCH(QList<QHostAddress>, addresses);
+        QFETCH(QHostAddress, listening);
+        UdpPeer server(listening);
+        if (!server.isBound())
+            QSKIP("no loopback for this kind of address here");
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        QStringList asked;
+        w.link().setHostLookup([&](const QString& name, QObject* context, auto done) {
+            asked << name;
+            // Answers arrive later, as the system's resolver's do.
+            QTimer::singleShot(0, context, [done, addresses] { done(addresses); });
+        });
+        QTest::keyClicks(w.controls().Server, QStringLiteral("gameserver.test:%1").arg(server.port()));
+        QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
+        w.timer1().stop(); // the test ticks by hand
+        QCOMPARE(asked, QStringList {"gameserver.test"});
+        QTRY_VERIFY(w.link().localPort() != 0);
+        w.Timer1_Timer();
+        QVERIFY(server.waitForDatagrams(1));
+        QVERIFY(server.received.first().endsWith(" sv_privateclients"));
+        server.replyText("\"sv_privateClients\" is:\"2\"\n");
+        QTRY_COMPARE(w.link().datagramsReceived(), quint64(1));
+        QVERIFY(messages.isEmpty());
+    }
+
+    // A numeric address, IPv6 too, is used as it is: no lookup.
+    void numericAddressesNeedNoLookup_data()
+    {
+        QTest::addColumn<QHostAddress>("address");
+        QTest::newRow("IPv4") << QHostAddress(QHostAddress::LocalHost);
+        QTest::newRow("IPv6") << QHostAddress(QHostAddress::LocalHostIPv6);
+    }
+    void numericAddressesNeedNoLookup()
+    {
+        QFETCH(QHostAddress, address);
+        UdpPeer server(address);
+        if (!server.isBound())
+            QSKIP("no loopback for this kind of address here");
+        RconLink link;
+        int lookups = 0;
+        link.setHostLookup([&lookups](const QString&, QObject*, auto) { ++lookups; });
+        QVERIFY(link.connectTo(address.toString(), server.port(), nullptr));
+        QTRY_VERIFY(link.send("ping"));
+        QVERIFY(server.waitForDatagrams(1));
+        QCOMPARE(server.received.first(), QByteArray("ping"));
+        QCOMPARE(lookups, 0);
+    }
+
+    void hostNameWithoutAddressIsAConnectionError()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        w.link().setHostLookup(
+            [](const QString&, QObject* context, auto done) { QTimer::singleShot(0, context, [done] { done({}); }); });
+        QTest::keyClicks(w.controls().Server, QStringLiteral("nowhere.test:12203"));
+        QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
+        QTRY_COMPARE(messages.size(), 1);
+        QVERIFY(messages.first().startsWith(QStringLiteral("Can't connect to server.\r\n")));
+        QVERIFY(!w.link().isOpen());
+    }
+
+    void passwordBoxesShowAStarForEveryCharacter()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        w.show();
+        for (const char* name : {"Rconpassword", "password", "sv_privatepassword", "MatchPassword"}) {
+            auto* box = w.findChild<QLineEdit*>(name);
+            QTest::keyClicks(box, QStringLiteral("se cr"));
+            QCOMPARE(box->displayText(), QStringLiteral("*****"));
+            QCOMPARE(box->text(), QStringLiteral("se cr"));
+        }
     }
 
     void goWithABadPortFails()

@@ -7,9 +7,14 @@
 #include "platform/fake/FakePlatform.h"
 #include "ui_Form1.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 using namespace keldrin;
@@ -118,6 +123,90 @@ private Q_SLOTS:
         QCOMPARE(cells(5), (QStringList {"", "", ""}));
         QVERIFY(list->selectedItems().isEmpty());
         QCOMPARE(t.w.controls().MapList->currentRow(), 2);
+    }
+
+    // A status reply between the two clicks of a double click selects the running map; the map that
+    // was double-clicked is still the one loaded.
+    void doubleClickLoadsTheClickedMapThoughAStatusArrivesBetween()
+    {
+        Window t;
+        t.w.show();
+        t.startUp(0, 8, "obj/obj_team1 obj/obj_team2 obj/stlo");
+        QListWidget* maps = t.w.controls().MapList;
+        const QPoint stlo = maps->visualItemRect(maps->item(2)).center();
+        QTest::mouseClick(maps->viewport(), Qt::LeftButton, {}, stlo);
+        QCOMPARE(maps->currentRow(), 2);
+        QVERIFY(t.answer(kStatus));
+        QCOMPARE(maps->currentRow(), 1);
+        QTest::mouseDClick(maps->viewport(), Qt::LeftButton, {}, stlo);
+        QCOMPARE(t.w.queue().entries().last(), QStringLiteral("map obj/stlo"));
+        QVERIFY(!t.w.queue().entries().contains(QStringLiteral("map obj/obj_team2")));
+    }
+
+    void mapListReplyRefillsTheListEvenWithTheSameMaps()
+    {
+        Window t;
+        t.startUp(0, 8, "obj/obj_team1 obj/obj_team2 obj/stlo");
+        QVERIFY(t.answer(kStatus));
+        QListWidget* maps = t.w.controls().MapList;
+        QCOMPARE(maps->selectedItems().size(), 1);
+        // The administrator asks for the map list by hand; the server has the same maps.
+        QTest::keyClicks(t.w.controls().Text1, QStringLiteral("sv_maplist"));
+        QTest::keyClick(t.w.controls().Text1, Qt::Key_Return);
+        QVERIFY(t.answer("\"sv_maplist\" is:\"obj/obj_team1 obj/obj_team2 obj/stlo\"\n"));
+        QCOMPARE(maps->count(), 3);
+        QVERIFY(maps->selectedItems().isEmpty());
+        QCOMPARE(maps->currentRow(), -1);
+        QTest::keyClick(t.w.controls().Text1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(t.w.controls().Text1, QStringLiteral("status"));
+        QTest::keyClick(t.w.controls().Text1, Qt::Key_Return);
+        QVERIFY(t.answer(kStatus));
+        QCOMPARE(maps->currentRow(), 1);
+    }
+
+    // The limit counts the whole box, what the user typed or pasted into it too.
+    void consoleLimitCountsWhatTheUserTyped_data()
+    {
+        QTest::addColumn<int>("pasted");
+        QTest::addColumn<int>("replyLength");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("pasted text and a reply pass the limit together") << 9000 << 1500 << true;
+        QTest::newRow("pasted text alone passes the limit") << 10001 << 0 << true;
+        QTest::newRow("both under the limit stay") << 9000 << 900 << false;
+    }
+    void consoleLimitCountsWhatTheUserTyped()
+    {
+        QFETCH(int, pasted);
+        QFETCH(int, replyLength);
+        QFETCH(bool, emptied);
+        Window t;
+        t.w.show();
+        QPlainTextEdit* console = t.w.controls().Main;
+        QGuiApplication::clipboard()->setText(QString(pasted, u'x'));
+        QTest::mouseClick(console->viewport(), Qt::LeftButton);
+        QTest::keyClick(console, Qt::Key_V, Qt::ControlModifier);
+        if (replyLength > 0) {
+            QVERIFY(t.hello());
+            t.server.replyText(QByteArray(replyLength, 'b'));
+            QTRY_COMPARE(t.w.link().datagramsReceived(), quint64(1));
+        }
+        QCOMPARE(console->toPlainText().isEmpty(), emptied);
+        if (!emptied)
+            QVERIFY(console->toPlainText().startsWith(QString(pasted, u'x')));
+    }
+
+    void caretStandsBeforeTheReplysClosingLineBreak()
+    {
+        Window t;
+        t.w.show();
+        QPlainTextEdit* console = t.w.controls().Main;
+        QTest::mouseClick(console->viewport(), Qt::LeftButton);
+        QTest::keyClicks(console, QStringLiteral("my note"));
+        QVERIFY(t.answer("first line\nsecond line"));
+        QCOMPARE(console->toPlainText(), QStringLiteral("my note\xFF\xFF\xFF\xFF\x01print\nfirst line\nsecond line\n"));
+        // The text ends with the reply's CR LF, one line break in the box: the caret stands before it.
+        QCOMPARE(console->textCursor().position(), console->document()->characterCount() - 2);
+        QCOMPARE(console->textCursor().block().text(), QStringLiteral("second line"));
     }
 
     void typedCommandsAreQueued()

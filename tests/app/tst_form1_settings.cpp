@@ -1,6 +1,9 @@
 #include "../settings/TestFiles.h"
 #include "Form1.h"
 #include "MessageRecorder.h"
+#include "UdpPeer.h"
+#include "link/RconLink.h"
+#include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
 #include "ui_Form1.h"
 
@@ -13,12 +16,20 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace keldrin;
 using keldrin::test::fileBytes;
 using keldrin::test::putFile;
+using keldrin::test::UdpPeer;
 
 namespace {
+
+const QByteArray kStatus = "map: obj/obj_team1\n"
+                           "num score ping name            lastmsg address               qport rate  \n"
+                           "--- ----- ---- --------------- ------- --------------------- ----- ----- \n"
+                           "  1     0 CNCT Mallory            1450 10.0.0.7:44585          777 99999\n"
+                           "\n";
 
 QStringList items(const QListWidget* list)
 {
@@ -214,6 +225,112 @@ private Q_SLOTS:
         QCOMPARE(messages.size(), 1); // said once; nothing more at shut-down
         QVERIFY(!fileBytes(dir.filePath("kr3.ini")).contains("secret"));
         QVERIFY(fileBytes(dir.filePath("kr3.ini")).contains("\r\nRconPassword=\r\n"));
+    }
+
+    // The program's folder cannot be written: each file is read from the per-user folder when it is
+    // there, else from beside the program, and saved in the per-user folder. Nothing beside the
+    // program changes, and its old ban list still kicks.
+    void filesBesideAReadOnlyProgramAreReadAndKept()
+    {
+        FakePlatform platform;
+        QTemporaryDir program;
+        QTemporaryDir user;
+        UdpPeer server;
+        const QByteArray ini
+            = "[Main]\r\nServer=127.0.0.1:" + QByteArray::number(server.port()) + "\r\nVScroll1=45\r\n";
+        putFile(program.filePath("kr3.ini"), ini);
+        putFile(program.filePath("BAN.txt"), "10.0.0.7\r\n");
+        putFile(program.filePath("F1.txt"), "say \"gg\"\r\n");
+        {
+            Form1 w(platform, user.path(), nullptr, program.path());
+            QCOMPARE(w.controls().VScroll1->value(), 45);
+            QCOMPARE(items(w.controls().F1), QStringList {"say \"gg\""});
+            QCOMPARE(items(w.controls().Bans), QStringList {"10.0.0.7"});
+
+            QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
+            w.timer1().stop(); // the test ticks by hand
+            const QList<QByteArray> replies {"\"sv_privateClients\" is:\"0\"\n", "\"sv_maxclients\" is:\"8\"\n",
+                                             "\"sv_maplist\" is:\"obj/obj_team1\"\n", kStatus};
+            for (const QByteArray& reply : replies) {
+                const int sent = int(server.received.size());
+                w.Timer1_Timer();
+                QVERIFY(server.waitForDatagrams(sent + 1));
+                const quint64 handled = w.link().datagramsReceived();
+                server.replyText(reply);
+                QTRY_VERIFY(w.link().datagramsReceived() > handled);
+            }
+            QVERIFY(w.queue().entries().contains(QStringLiteral("clientkick 1")));
+            w.close();
+        }
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(fileBytes(program.filePath("kr3.ini")), ini);
+        QCOMPARE(fileBytes(program.filePath("BAN.txt")), QByteArray("10.0.0.7\r\n"));
+        QCOMPARE(fileBytes(program.filePath("F1.txt")), QByteArray("say \"gg\"\r\n"));
+        QVERIFY(!QFile::exists(program.filePath("F2.txt")));
+        QVERIFY(
+            fileBytes(user.filePath("kr3.ini")).contains("\r\nServer=127.0.0.1:" + QByteArray::number(server.port())));
+        QVERIFY(fileBytes(user.filePath("kr3.ini")).contains("\r\nVScroll1=45\r\n"));
+        QCOMPARE(fileBytes(user.filePath("BAN.txt")), QByteArray("10.0.0.7\r\n"));
+        QCOMPARE(fileBytes(user.filePath("F1.txt")), QByteArray("say \"gg\"\r\n"));
+
+        // From now on the per-user copies are the ones read.
+        putFile(program.filePath("BAN.txt"), "9.9.9.9\r\n");
+        Form1 again(platform, user.path(), nullptr, program.path());
+        QCOMPARE(items(again.controls().Bans), QStringList {"10.0.0.7"});
+    }
+
+    // A list file that exists but cannot be read at start is not replaced by the empty list that the
+    // failed read left, even when it can be written by the end of the run.
+    void listFileUnreadableAtStartIsLeftAsItWas()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        // A folder standing where BAN.txt is: it exists and cannot be read, even for root.
+        QVERIFY(QDir(dir.path()).mkdir("BAN.txt"));
+        {
+            Form1 w(platform, dir.path());
+            QCOMPARE(w.controls().Bans->count(), 0);
+            // Whatever held the file lets go of it during the run.
+            QVERIFY(QDir(dir.filePath("BAN.txt")).removeRecursively());
+            putFile(dir.filePath("BAN.txt"), "10.0.0.1\r\n");
+            QTest::keyClicks(w.controls().Text2, QStringLiteral("say \"gg\""));
+            QTest::keyClick(w.controls().Text2, Qt::Key_Return);
+            w.close();
+        }
+        QCOMPARE(fileBytes(dir.filePath("BAN.txt")), QByteArray("10.0.0.1\r\n"));
+        QCOMPARE(fileBytes(dir.filePath("F1.txt")), QByteArray("say \"gg\"\r\n"));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(QStringLiteral("could not be read at start")), qPrintable(messages.first()));
+        QVERIFY(messages.first().split(u'\n').contains(QStringLiteral("BAN.txt")));
+        QVERIFY(!messages.first().contains(QStringLiteral("F1.txt")));
+    }
+
+    // After the first failed write to the store the others are not tried, but each changed password
+    // that did not reach the store is named; the file holds none of them.
+    void everyPasswordNotStoredIsNamedAtShutDown()
+    {
+        FakePlatform platform;
+        platform.store.entries.insert(QStringLiteral("RconPassword"), QStringLiteral("old rcon"));
+        platform.store.entries.insert(QStringLiteral("MatchPassword"), QStringLiteral("old match"));
+        QTemporaryDir dir;
+        {
+            Form1 w(platform, dir.path());
+            QCOMPARE(w.controls().Rconpassword->text(), QStringLiteral("old rcon"));
+            for (QLineEdit* box : {w.controls().Rconpassword, w.controls().MatchPassword}) {
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(box, QStringLiteral("new one"));
+            }
+            platform.store.setAvailable(false); // the store goes away during the run
+            w.close();
+        }
+        QCOMPARE(messages.size(), 1);
+        const QStringList lines = messages.first().split(u'\n');
+        QVERIFY2(lines.contains(QStringLiteral("RconPassword")) && lines.contains(QStringLiteral("MatchPassword")),
+                 qPrintable(messages.first()));
+        QVERIFY(!lines.contains(QStringLiteral("Password")));
+        QVERIFY(!lines.contains(QStringLiteral("sv_privatePassword")));
+        QVERIFY(!fileBytes(dir.filePath("kr3.ini")).contains("new one"));
+        QCOMPARE(platform.store.entries.value(QStringLiteral("MatchPassword")), QStringLiteral("old match"));
     }
 
     void failedSaveIsReportedOnce()

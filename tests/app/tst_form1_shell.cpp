@@ -83,6 +83,50 @@ private Q_SLOTS:
         QVERIFY(!w.windowIcon().pixmap(32, 32).isNull());
     }
 
+    void popUpMenusCarryTheirCaptions_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("player menu") << "mnuMenu"
+                                     << "Menu";
+        QTest::newRow("ban menu") << "mnuBANMENU"
+                                  << "BanMenu";
+        QTest::newRow("F1 script") << "MenuF1"
+                                   << "mnuF1";
+        QTest::newRow("F2 script") << "MenuF2"
+                                   << "mnuF2";
+        QTest::newRow("F3 script") << "MenuF3"
+                                   << "mnuF3";
+        QTest::newRow("F4 script") << "MenuF4"
+                                   << "mnuF4";
+        QTest::newRow("message rotator") << "MsgRotator"
+                                         << "mnuMessageRotator";
+        QTest::newRow("tray") << "TrayMenu"
+                              << "TrayMenu";
+    }
+    void popUpMenusCarryTheirCaptions()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, caption);
+        Form1 w(platform, dir.path());
+        auto* found = w.findChild<QMenu*>(menu);
+        QVERIFY(found);
+        QCOMPARE(found->title(), caption);
+    }
+
+    // Places in units of 1/1440 inch, 15 to a pixel; the thank-you text fits its label.
+    void aboutLabelsStandAtTheirPlaces()
+    {
+        Form1 w(platform, dir.path());
+        w.show();
+        QTest::mouseClick(w.controls().Picture1, Qt::LeftButton);
+        QCOMPARE(openAboutWindows(w).size(), 1);
+        const Ui::frmAbout& about = openAboutWindows(w).first()->controls();
+        QCOMPARE(about.lblTitle->geometry(), QRect(1050 / 15, 1440 / 15, 3885 / 15, 480 / 15));
+        QCOMPARE(about.lblDescription->geometry(), QRect(960 / 15, 2040 / 15, 3885 / 15, 1170 / 15));
+        QVERIFY(about.lblDescription->heightForWidth(about.lblDescription->width()) <= about.lblDescription->height());
+    }
+
     void logoOpensOneModelessAboutWindow()
     {
         Form1 w(platform, dir.path());

@@ -5,9 +5,9 @@
 
 namespace keldrin::test {
 
-UdpPeer::UdpPeer()
+UdpPeer::UdpPeer(const QHostAddress& address)
 {
-    m_socket.bind(QHostAddress::LocalHost, 0);
+    m_socket.bind(address, 0);
     QObject::connect(&m_socket, &QUdpSocket::readyRead, &m_socket, [this] { drain(); });
 }
 

@@ -12,7 +12,9 @@ namespace keldrin::test {
 class UdpPeer
 {
 public:
-    UdpPeer();
+    explicit UdpPeer(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
+    /// False when the address could not be bound (no IPv6 loopback on this machine, say).
+    bool isBound() const { return m_socket.state() == QAbstractSocket::BoundState; }
     quint16 port() const { return m_socket.localPort(); }
     /// Waits (running the event loop) until at least n datagrams have arrived in total.
     bool waitForDatagrams(int n, int timeoutMs = 5000);

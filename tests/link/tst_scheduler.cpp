@@ -2,6 +2,7 @@
 #include "link/SendQueue.h"
 
 #include <QTest>
+#include <limits>
 
 using namespace keldrin;
 
@@ -155,25 +156,60 @@ private Q_SLOTS:
     void rotatorSecondsStopsAtItsLimitAndStaysDue()
     {
         Harness h;
-        h.st.rotatorSeconds = 32767;
+        h.st.rotatorSeconds = std::numeric_limits<qint32>::max();
         h.tick();
-        QCOMPARE(h.st.rotatorSeconds, qint16(32767));
+        QCOMPARE(h.st.rotatorSeconds, std::numeric_limits<qint32>::max());
         h.rotatorLines = {QStringLiteral("late")};
         h.delay = QStringLiteral("60");
         h.tick();
         QVERIFY(h.queue.entries().contains(QStringLiteral("say \"late\"")));
-        QCOMPARE(h.st.rotatorSeconds, qint16(1));
+        QCOMPARE(h.st.rotatorSeconds, 1);
     }
 
+    // Past 546 minutes the interval no longer fits 16 bits; the message still comes when it is due.
+    void longDelaysStillSend_data()
+    {
+        QTest::addColumn<QString>("delay");
+        QTest::newRow("546 minutes, the last that 16 bits count") << "546";
+        QTest::newRow("547 minutes") << "547";
+        QTest::newRow("a day") << "1440";
+    }
+    void longDelaysStillSend()
+    {
+        QFETCH(QString, delay);
+        Harness h;
+        h.rotatorLines = {QStringLiteral("m")};
+        h.delay = delay;
+        const int limit = delay.toInt() * 60;
+        h.st.rotatorSeconds = limit - 60;
+        for (int i = 0; i < 59; ++i)
+            h.tick();
+        QVERIFY(!h.queue.entries().contains(QStringLiteral("say \"m\"")));
+        h.tick();
+        QVERIFY(h.queue.entries().contains(QStringLiteral("say \"m\"")));
+        QCOMPARE(h.st.rotatorSeconds, 1);
+    }
+
+    // Lines removed since the last message: the first line goes out and the index is 0 after it.
+    void rotatorIndexPastTheEndStartsOver_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("one past the end") << 3;
+        QTest::newRow("far past the end") << 7;
+    }
     void rotatorIndexPastTheEndStartsOver()
     {
+        QFETCH(int, index);
         Harness h;
-        h.rotatorLines = {QStringLiteral("only")};
+        h.rotatorLines = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
         h.delay = QStringLiteral("0");
-        h.st.rotatorIndex = 3;
+        h.st.rotatorIndex = qint16(index);
         h.tick();
-        QVERIFY(h.queue.entries().contains(QStringLiteral("say \"only\"")));
+        QCOMPARE(h.queue.entries().last(), QStringLiteral("say \"a\""));
         QCOMPARE(h.st.rotatorIndex, qint16(0));
+        h.tick();
+        QCOMPARE(h.queue.entries().last(), QStringLiteral("say \"a\""));
+        QCOMPARE(h.st.rotatorIndex, qint16(1));
     }
 
     void scriptIdleCounter()

@@ -68,16 +68,23 @@ private Q_SLOTS:
         QVERIFY(keeper.failedSaves().isEmpty());
     }
 
+    // After one failed write the store is not asked again (that bounds the wait), yet every later
+    // password that changed is named as not stored too; one left as it was is not.
     void failedStoreWriteIsReportedAndNotRetried()
     {
         FakeCredentialStore store;
+        store.entries.insert(QStringLiteral("MatchPassword"), QStringLiteral("kept"));
         PasswordKeeper keeper(store);
         keeper.load(QStringLiteral("RconPassword"), QString());
         keeper.load(QStringLiteral("Password"), QString());
+        keeper.load(QStringLiteral("MatchPassword"), QString());
         store.setAvailable(false);
         QCOMPARE(keeper.save(QStringLiteral("RconPassword"), QStringLiteral("a")), std::optional<QString>(""));
+        store.setAvailable(true);
         QCOMPARE(keeper.save(QStringLiteral("Password"), QStringLiteral("b")), std::optional<QString>(""));
-        QCOMPARE(keeper.failedSaves(), QStringList {QStringLiteral("RconPassword")});
+        QCOMPARE(keeper.save(QStringLiteral("MatchPassword"), QStringLiteral("kept")), std::optional<QString>(""));
+        QVERIFY(!store.entries.contains(QStringLiteral("Password")));
+        QCOMPARE(keeper.failedSaves(), (QStringList {QStringLiteral("RconPassword"), QStringLiteral("Password")}));
     }
 
     void settingsFolderFallsBackWhenProgramFolderIsNotWritable()
@@ -95,6 +102,10 @@ private Q_SLOTS:
         f.close();
         QCOMPARE(chooseSettingsFolder(notAFolder, config), config);
         QVERIFY(QFileInfo(config).isDir());
+        const SettingsFolders folders = chooseSettingsFolders(notAFolder, config);
+        QCOMPARE(folders.folder, config);
+        QCOMPARE(folders.fallback, notAFolder);
+        QCOMPARE(chooseSettingsFolders(program, config).fallback, QString());
         QCOMPARE(chooseSettingsFolder(notAFolder, notAFolder + QStringLiteral("/x")), notAFolder);
     }
 
