@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "Wine.h"
 #include "settings/PrivateProfile.h"
 
 #include <QDir>
@@ -92,28 +93,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QByteArray>("after");
+        // Wine's INI calls rewrite the whole file from what they parsed (blank lines dropped, LF
+        // ends made CR LF), where Windows edits the file in place and keeps every other line byte
+        // for byte. Rows where that shows carry Wine's result, checked only under Wine.
+        QTest::addColumn<QByteArray>("afterUnderWine");
         QTest::newRow("missing file") << QByteArray("<missing>") << "Server"
-                                      << "a:1" << QByteArray("[Main]\r\nServer=a:1\r\n");
+                                      << "a:1" << QByteArray("[Main]\r\nServer=a:1\r\n") << QByteArray();
         QTest::newRow("missing section after last non-blank line")
             << QByteArray("[Other]\r\nX=1\r\n\r\n") << "Server"
-            << "a" << QByteArray("[Other]\r\nX=1\r\n[Main]\r\nServer=a\r\n\r\n");
+            << "a" << QByteArray("[Other]\r\nX=1\r\n[Main]\r\nServer=a\r\n\r\n")
+            << QByteArray("[Other]\r\nX=1\r\n[Main]\r\nServer=a\r\n");
         QTest::newRow("existing key keeps its spelling and place")
             << QByteArray("; note\r\n[main]\r\n  SERVER = old \r\nB=2\r\n") << "Server"
-            << "new" << QByteArray("; note\r\n[main]\r\nSERVER=new\r\nB=2\r\n");
+            << "new" << QByteArray("; note\r\n[main]\r\nSERVER=new\r\nB=2\r\n") << QByteArray();
         QTest::newRow("new key ends its section")
             << QByteArray("[Main]\r\nA=1\r\n\r\n[Other]\nX=\xE9\n") << "Server"
-            << "v" << QByteArray("[Main]\r\nA=1\r\nServer=v\r\n\r\n[Other]\nX=\xE9\n");
-        QTest::newRow("last line without line end") << QByteArray("[Main]\r\nA=1") << "Server"
-                                                    << "v" << QByteArray("[Main]\r\nA=1\r\nServer=v\r\n");
-        QTest::newRow("first duplicate replaced") << QByteArray("[Main]\r\nServer=1\r\nServer=2\r\n") << "Server"
-                                                  << "3" << QByteArray("[Main]\r\nServer=3\r\nServer=2\r\n");
+            << "v" << QByteArray("[Main]\r\nA=1\r\nServer=v\r\n\r\n[Other]\nX=\xE9\n")
+            << QByteArray("[Main]\r\nA=1\r\nServer=v\r\n[Other]\r\nX=\xE9\r\n");
+        QTest::newRow("last line without line end")
+            << QByteArray("[Main]\r\nA=1") << "Server"
+            << "v" << QByteArray("[Main]\r\nA=1\r\nServer=v\r\n") << QByteArray();
+        QTest::newRow("first duplicate replaced")
+            << QByteArray("[Main]\r\nServer=1\r\nServer=2\r\n") << "Server"
+            << "3" << QByteArray("[Main]\r\nServer=3\r\nServer=2\r\n") << QByteArray();
         QTest::newRow("line breaks never reach the file") << QByteArray("<missing>") << "A"
                                                           << "x\r\nB=y\n"
-                                                          << QByteArray("[Main]\r\nA=xB=y\r\n");
+                                                          << QByteArray("[Main]\r\nA=xB=y\r\n") << QByteArray();
         QTest::newRow("code page") << QByteArray("<missing>") << "A" << QString::fromUtf8("\xE2\x82\xAC\xC3\xA9")
-                                   << QByteArray("[Main]\r\nA=\x80\xE9\r\n");
-        QTest::newRow("long value stored whole") << QByteArray("<missing>") << "A" << QString(200, u'z')
-                                                 << QByteArray("[Main]\r\nA=" + QByteArray(200, 'z') + "\r\n");
+                                   << QByteArray("[Main]\r\nA=\x80\xE9\r\n") << QByteArray();
+        QTest::newRow("long value stored whole")
+            << QByteArray("<missing>") << "A" << QString(200, u'z')
+            << QByteArray("[Main]\r\nA=" + QByteArray(200, 'z') + "\r\n") << QByteArray();
     }
     void write()
     {
@@ -121,10 +131,12 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, value);
         QFETCH(QByteArray, after);
+        QFETCH(QByteArray, afterUnderWine);
         if (before != "<missing>")
             putFile(ini(), before);
         QVERIFY(PrivateProfile::writeString(QStringLiteral("Main"), key, value, ini()));
-        QCOMPARE(fileBytes(ini()), after);
+        QCOMPARE(fileBytes(ini()),
+                 keldrin::test::runningUnderWine() && !afterUnderWine.isNull() ? afterUnderWine : after);
     }
 
     // Several keys in one replacement give exactly the file that writing them one at a time gives.

@@ -77,7 +77,7 @@ private slots:
     void socketDropsEleventhOfABurst();
     void faultModes_data();
     void faultModes();
-    void programPrintsPortLogsWithoutPasswordAndEndsOnSigterm();
+    void programPrintsPortLogsWithoutPasswordAndEndsWhenTerminated();
 };
 
 void TestSimServer::replies_data()
@@ -490,7 +490,7 @@ void TestSimServer::faultModes()
     QCOMPARE(replies, expectedReplies);
 }
 
-void TestSimServer::programPrintsPortLogsWithoutPasswordAndEndsOnSigterm()
+void TestSimServer::programPrintsPortLogsWithoutPasswordAndEndsWhenTerminated()
 {
     QProcess process;
     process.start(QStringLiteral(KELDRIN_SIMSERVER_BIN),
@@ -501,7 +501,7 @@ void TestSimServer::programPrintsPortLogsWithoutPasswordAndEndsOnSigterm()
     QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 5000);
     const QString first = QString::fromLatin1(process.readLine());
     const QRegularExpressionMatch m
-        = QRegularExpression(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)\\n$")).match(first);
+        = QRegularExpression(QStringLiteral("^listening on 127\\.0\\.0\\.1:(\\d+)\\r?\\n$")).match(first);
     QVERIFY2(m.hasMatch(), qPrintable(first));
     const quint16 port = quint16(m.captured(1).toUInt());
     QVERIFY(port != 0);
@@ -514,6 +514,7 @@ void TestSimServer::programPrintsPortLogsWithoutPasswordAndEndsOnSigterm()
     QVERIFY2(text.startsWith("map: obj/obj_team1\n"), text.constData());
     QCOMPARE(text.count('\n'), 3 + 12 + 1);
 
+    // SIGTERM on Linux, WM_CLOSE to the main thread on Windows.
     process.terminate();
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);

@@ -39,13 +39,49 @@ void quitOnTermination(QCoreApplication& app)
 } // namespace
 #endif
 
+#ifdef Q_OS_WIN
+#include <QAbstractNativeEventFilter>
+#include <QMetaObject>
+#include <windows.h>
+
+namespace {
+// Windows has no SIGTERM: QProcess::terminate() and taskkill post WM_CLOSE to the main thread,
+// and Ctrl+C or closing the console window arrive as console control events.
+class CloseFilter : public QAbstractNativeEventFilter
+{
+public:
+    bool nativeEventFilter(const QByteArray&, void* message, qintptr*) override
+    {
+        const MSG* msg = static_cast<const MSG*>(message);
+        if (msg->hwnd == nullptr && msg->message == WM_CLOSE) {
+            QCoreApplication::quit();
+            return true;
+        }
+        return false;
+    }
+};
+
+BOOL WINAPI onConsoleEvent(DWORD)
+{
+    // Another thread: hand the quit to the event loop.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    return TRUE;
+}
+
+void quitOnTermination(QCoreApplication& app)
+{
+    static CloseFilter filter;
+    app.installNativeEventFilter(&filter);
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+} // namespace
+#endif
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("keldrin-simserver"));
-#ifdef Q_OS_UNIX
     quitOnTermination(app);
-#endif
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
