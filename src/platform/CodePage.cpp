@@ -6,30 +6,6 @@
 
 namespace keldrin::CodePage {
 
-namespace {
-
-// Windows-1252 bytes 0x80..0x9F. The undefined ones map to their C1 control code point so that
-// no byte is lost between a reply and the console, or between a list file and its list.
-constexpr char16_t kHighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-char encodeOne(char16_t c)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return static_cast<char>(c);
-    for (int i = 0; i < 32; ++i) {
-        if (kHighControls[i] == c)
-            return static_cast<char>(0x80 + i);
-    }
-    // Like the system's best-fit conversion, a character the code page lacks becomes '?'.
-    return '?';
-}
-
-} // namespace
-
 #ifdef Q_OS_WIN
 
 QString toUnicode(const QByteArray& bytes)
@@ -54,6 +30,30 @@ QByteArray fromUnicode(const QString& text)
 }
 
 #else
+
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F. The undefined ones map to their C1 control code point so that
+// no byte is lost between a reply and the console, or between a list file and its list.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char encodeOne(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
+    for (int i = 0; i < 32; ++i) {
+        if (kHighControls[i] == c)
+            return static_cast<char>(0x80 + i);
+    }
+    // Like the system's best-fit conversion, a character the code page lacks becomes '?'.
+    return '?';
+}
+
+} // namespace
 
 QString toUnicode(const QByteArray& bytes)
 {

@@ -1,6 +1,7 @@
 #include "Form1.h"
 #include "MessageBox.h"
 #include "MessageRecorder.h"
+#include "SystemInfo.h"
 #include "UdpPeer.h"
 #include "link/RconLink.h"
 #include "link/SendQueue.h"
@@ -21,22 +22,10 @@
 #include <QTest>
 #include <QTimer>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 using namespace keldrin;
 using keldrin::test::UdpPeer;
 
 namespace {
-int activeCodePage()
-{
-#ifdef Q_OS_WIN
-    return int(GetACP());
-#else
-    return 1252;
-#endif
-}
 
 // A window whose Server box names a real UDP peer on 127.0.0.1, with its own settings folder.
 struct AimedWindow
@@ -524,7 +513,7 @@ private Q_SLOTS:
         QFETCH(int, codePage);
         QFETCH(QString, typed);
         QFETCH(QByteArray, quoted);
-        if (codePage != activeCodePage())
+        if (codePage != keldrin::test::activeAnsiCodePage())
             QSKIP("written for another ANSI code page");
         AimedWindow t;
         t.w.show();

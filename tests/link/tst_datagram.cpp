@@ -1,24 +1,10 @@
+#include "SystemInfo.h"
 #include "link/RconDatagram.h"
 #include "platform/CodePage.h"
 
 #include <QTest>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 using namespace keldrin;
-
-namespace {
-int activeCodePage()
-{
-#ifdef Q_OS_WIN
-    return int(GetACP());
-#else
-    return 1252;
-#endif
-}
-} // namespace
 
 class TestDatagram : public QObject
 {
@@ -61,7 +47,7 @@ private Q_SLOTS:
         QFETCH(QString, password);
         QFETCH(QString, command);
         QFETCH(QByteArray, expected);
-        if (codePage != 0 && codePage != activeCodePage())
+        if (codePage != 0 && codePage != keldrin::test::activeAnsiCodePage())
             QSKIP("written for another ANSI code page");
         const QByteArray d = buildRconDatagram(rconPrefix(), password, command);
         QCOMPARE(d, expected);
@@ -75,7 +61,7 @@ private Q_SLOTS:
 
     void everyByteSurvivesTheCodePage()
     {
-        if (activeCodePage() != 1252)
+        if (keldrin::test::activeAnsiCodePage() != 1252)
             QSKIP("the table below is Windows-1252's");
         QByteArray all;
         for (int b = 0; b < 256; ++b)

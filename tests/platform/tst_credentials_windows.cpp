@@ -2,8 +2,9 @@
 
 #include <QTest>
 
-#include <wincred.h>
 #include <windows.h>
+// wincred.h needs windows.h first.
+#include <wincred.h>
 
 using namespace keldrin;
 
@@ -12,11 +13,13 @@ namespace {
 // Another program's entry, written the way a store that ignores the service name writes it.
 bool writeForeign(const QString& target, const QString& secret)
 {
+    QString name = target;
+    QString blob = secret;
     CREDENTIALW c = {};
     c.Type = CRED_TYPE_GENERIC;
-    c.TargetName = reinterpret_cast<LPWSTR>(const_cast<char16_t*>(target.utf16()));
+    c.TargetName = reinterpret_cast<LPWSTR>(name.data());
     c.CredentialBlobSize = DWORD(secret.size() * sizeof(char16_t));
-    c.CredentialBlob = reinterpret_cast<LPBYTE>(const_cast<char16_t*>(secret.utf16()));
+    c.CredentialBlob = reinterpret_cast<LPBYTE>(blob.data());
     c.Persist = CRED_PERSIST_LOCAL_MACHINE;
     return CredWriteW(&c, 0);
 }

@@ -1,5 +1,5 @@
+#include "SystemInfo.h"
 #include "TestFiles.h"
-#include "Wine.h"
 #include "settings/PrivateProfile.h"
 
 #include <QDir>

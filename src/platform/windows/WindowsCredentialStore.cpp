@@ -1,7 +1,8 @@
 #include "WindowsCredentialStore.h"
 
-#include <wincred.h>
 #include <windows.h>
+// wincred.h needs windows.h first.
+#include <wincred.h>
 
 namespace keldrin {
 
@@ -71,11 +72,12 @@ bool WindowsCredentialStore::write(const QString& key, const QString& value, QSt
         return false;
     }
     QString userName = key;
+    QString blob = value;
     CREDENTIALW credential = {};
     credential.Type = CRED_TYPE_GENERIC;
     credential.TargetName = const_cast<LPWSTR>(targetW);
     credential.CredentialBlobSize = blobSize;
-    credential.CredentialBlob = reinterpret_cast<LPBYTE>(const_cast<char16_t*>(value.utf16()));
+    credential.CredentialBlob = reinterpret_cast<LPBYTE>(blob.data());
     credential.Persist = CRED_PERSIST_LOCAL_MACHINE;
     credential.UserName = reinterpret_cast<LPWSTR>(userName.data());
     if (!CredWriteW(&credential, 0)) {

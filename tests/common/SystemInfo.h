@@ -1,22 +1,14 @@
 #pragma once
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 namespace keldrin::test {
 
 /// True when this Windows program runs under Wine rather than on Windows. Wine is an implementation
 /// of Windows and differs from it in places; a test names each such place with the reason rather
 /// than bending the program to Wine.
-inline bool runningUnderWine()
-{
-#ifdef Q_OS_WIN
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-    return false;
-#endif
-}
+bool runningUnderWine();
+
+/// The code page text crosses the socket and the files in: the system's ANSI code page on Windows,
+/// 1252 elsewhere.
+int activeAnsiCodePage();
 
 } // namespace keldrin::test
