@@ -210,6 +210,7 @@ private:
     QMenu* MsgRotator = nullptr;
     QMenu* MenuF[4] = {};
     bool m_foregroundWatched = false;
+    std::optional<bool> m_gameInFront; // as last announced
     // (end)
 
     // --- shell state

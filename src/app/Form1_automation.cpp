@@ -85,8 +85,10 @@ void Form1::foregroundChanged()
     if (m_unloaded)
         return;
     const bool game = m_platform.foregroundWindowTitle() == kGameWindowTitle;
-    if (game == KeyStroke->isActive())
+    // Only on a change: restarting the timer at every title event would put its tick off.
+    if (m_gameInFront == game)
         return;
+    m_gameInFront = game;
     m_platform.setKeysWatched(game);
     if (game)
         KeyStroke->start();

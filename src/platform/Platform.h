@@ -17,6 +17,10 @@ public:
     /// when the store could not be asked (error set).
     using ReadDone = std::function<void(const std::optional<QString>& value, const QString& error)>;
 
+    CredentialStore() = default;
+    // A copy starts without answers to come: those stay with the store that was asked.
+    CredentialStore(const CredentialStore&) { }
+    CredentialStore& operator=(const CredentialStore&) { return *this; }
     virtual ~CredentialStore() = default;
     /// The secret stored under key, an empty optional when there is none; error is set when the
     /// store could not be asked at all (no service, locked, timed out).

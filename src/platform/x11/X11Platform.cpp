@@ -1,5 +1,6 @@
 #include "X11Platform.h"
 
+#include "X11ForegroundWatch.h"
 #include "X11KeyState.h"
 #include "X11WindowTitle.h"
 #include "platform/keychain/KeychainCredentialStore.h"
@@ -10,6 +11,7 @@ struct X11Platform::Impl
 {
     X11KeyState keys;
     X11WindowTitle title;
+    X11ForegroundWatch foreground;
     std::unique_ptr<CredentialStore> store = std::make_unique<KeychainCredentialStore>();
 };
 
@@ -38,6 +40,20 @@ bool X11Platform::hotkeysAvailable() const
 CredentialStore& X11Platform::credentials()
 {
     return *d->store;
+}
+
+bool X11Platform::watchForeground(std::function<void()> changed)
+{
+    if (!changed) {
+        d->foreground.stop();
+        return true;
+    }
+    return d->foreground.start(std::move(changed));
+}
+
+void X11Platform::setKeysWatched(bool watched)
+{
+    d->keys.setWatched(watched);
 }
 
 std::unique_ptr<Platform> createNativePlatform()
