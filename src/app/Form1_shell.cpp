@@ -23,11 +23,14 @@ namespace {
 constexpr int kCompactOuterWidth = 6180;
 constexpr int kExpandedOuterWidth = 12870;
 
+// Every size given is decoded and kept for the window's life, and QIcon::addFile would load every
+// image-format plugin to find out that a PNG is a PNG. Larger sizes come from the installed theme
+// icon (the desktop entry), not from the window.
 QIcon applicationIcon()
 {
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/keldrin/keldrin-%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 22, 24, 32, 48, 64})
+        icon.addPixmap(QPixmap(QStringLiteral(":/keldrin/keldrin-%1.png").arg(size), "PNG"));
     return icon;
 }
 
