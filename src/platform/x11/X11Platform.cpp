@@ -2,8 +2,8 @@
 
 #include "X11ForegroundWatch.h"
 #include "X11KeyState.h"
+#include "SecretServiceStore.h"
 #include "X11WindowTitle.h"
-#include "platform/keychain/KeychainCredentialStore.h"
 
 namespace keldrin {
 
@@ -12,7 +12,7 @@ struct X11Platform::Impl
     X11KeyState keys;
     X11WindowTitle title;
     X11ForegroundWatch foreground;
-    std::unique_ptr<CredentialStore> store = std::make_unique<KeychainCredentialStore>();
+    std::unique_ptr<CredentialStore> store = std::make_unique<SecretServiceStore>();
 };
 
 X11Platform::X11Platform()
