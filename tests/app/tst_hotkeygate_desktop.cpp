@@ -117,6 +117,27 @@ private Q_SLOTS:
         QVERIFY2(untilPoll(w, false) >= 0, "still polling after the game's window went away");
         QVERIFY(messages.isEmpty());
     }
+
+    // A desktop whose window manager does not announce the active window: the poll runs as it must.
+    void withoutAnnouncementThePollRuns()
+    {
+        const Window other = makeWindow("Terminal");
+        QVERIFY(activate(other));
+        XDeleteProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False));
+        XSync(dpy, False);
+        const auto platform = createNativePlatform();
+        QTemporaryDir dir;
+        {
+            Form1 w(*platform, dir.path());
+            QVERIFY(w.keyStroke().isActive());
+        }
+        // The window manager announces again at the next change of focus.
+        const Window again = makeWindow("Terminal 2");
+        QVERIFY(activate(again));
+        XDestroyWindow(dpy, again);
+        XDestroyWindow(dpy, other);
+        XSync(dpy, False);
+    }
 };
 
 QTEST_MAIN(TestHotkeyGate)
