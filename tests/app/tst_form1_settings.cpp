@@ -206,7 +206,7 @@ private Q_SLOTS:
         Form1 again(platform, dir.path());
         QTRY_COMPARE(again.controls().Rconpassword->text(), QStringLiteral("plain secret"));
         QTRY_COMPARE(again.controls().password->text(), QStringLiteral("join secret"));
-        QCOMPARE(again.controls().MatchPassword->text(), QStringLiteral("match secret"));
+        QTRY_COMPARE(again.controls().MatchPassword->text(), QStringLiteral("match secret"));
         QVERIFY(messages.isEmpty());
     }
 
@@ -315,7 +315,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         {
             Form1 w(platform, dir.path());
-            QCOMPARE(w.controls().Rconpassword->text(), QStringLiteral("old rcon"));
+            QTRY_COMPARE(w.controls().Rconpassword->text(), QStringLiteral("old rcon"));
+            QTRY_COMPARE(w.controls().MatchPassword->text(), QStringLiteral("old match"));
             for (QLineEdit* box : {w.controls().Rconpassword, w.controls().MatchPassword}) {
                 QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(box, QStringLiteral("new one"));
