@@ -1,8 +1,8 @@
 #include "X11Platform.h"
 
+#include "SecretServiceStore.h"
 #include "X11ForegroundWatch.h"
 #include "X11KeyState.h"
-#include "SecretServiceStore.h"
 #include "X11WindowTitle.h"
 
 namespace keldrin {
