@@ -3,6 +3,7 @@
 #include "link/RconDatagram.h"
 #include "link/RconLink.h"
 #include "link/SendQueue.h"
+#include "platform/Platform.h"
 #include "ui_Form1.h"
 
 #include <QCloseEvent>
@@ -101,10 +102,21 @@ Form1::Form1(Platform& platform, const QString& settingsFolder, QWidget* parent,
     setupSettings();
 
     Form_Load();
-    KeyStroke->start();
+    // Without word of the window in front, the key poll runs all the time, as it must then.
+    m_foregroundWatched = m_platform.watchForeground([this] { foregroundChanged(); });
+    if (m_foregroundWatched)
+        foregroundChanged();
+    else
+        KeyStroke->start();
+    // The store is asked once the event loop runs, after the window has been shown.
+    QTimer::singleShot(0, this, [this] { startPasswordReads(); });
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    if (m_foregroundWatched)
+        m_platform.watchForeground({});
+}
 
 void Form1::Form_Load()
 {

@@ -2,11 +2,17 @@
 
 #include "link/WindowState.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 
 class QTimer;
+class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
@@ -120,6 +126,8 @@ public:
 
     // --- automation: rotator and hotkeys (Form1_automation.cpp)
     void KeyStroke_Timer();
+    /// The window in front changed: the key poll runs only while it is the game's.
+    void foregroundChanged();
     /// The script list of F1..F4 (0..3).
     QListWidget* scriptList(int key) const;
     /// Enter in Text2..Text5 (key 0..3): the box's text, even empty, becomes the list's last line.
@@ -147,6 +155,13 @@ public:
     QString settingsFilePath() const;
     /// The file of that name to read at start: in the settings folder, else in the fallback folder.
     QString settingsReadPath(const QString& fileName) const;
+    /// Runs action now; or, when one of boxes is empty while its stored password is still on its
+    /// way, once the store has answered for all of them (within its time-out). A later call for the
+    /// same button replaces one still waiting.
+    void whenPasswordsKnown(const QObject* button, std::initializer_list<QLineEdit*> boxes,
+                            std::function<void()> action);
+    /// Forgets the action of button that is waiting for passwords.
+    void cancelWaiting(const QObject* button);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -161,6 +176,8 @@ private:
     void setupAutomation();
     void setupShell();
     void setupSettings();
+    void startPasswordReads();
+    void passwordAnswered(const QString& key, const std::optional<QString>& value, const QString& error);
 
     // Views, in window units of 1/1440 inch (15 to a pixel).
     void setOuterWidth(int twips);
@@ -192,6 +209,8 @@ private:
     // --- automation state
     QMenu* MsgRotator = nullptr;
     QMenu* MenuF[4] = {};
+    bool m_foregroundWatched = false;
+    std::optional<bool> m_gameInFront; // as last announced
     // (end)
 
     // --- shell state
@@ -203,6 +222,14 @@ private:
     QString m_fallbackFolder;
     /// List files that exist but could not be read at start: not replaced in this run.
     QStringList m_unreadableLists;
+    QStringList m_passwordReads; // keys whose password the store is to be asked for
+    struct WaitingAction
+    {
+        const QObject* button;
+        QStringList keys;
+        std::function<void()> action;
+    };
+    QList<WaitingAction> m_waitingForPasswords;
     // (end)
 };
 

@@ -80,6 +80,22 @@ void Form1::KeyStroke_Timer()
     pollHotkeys(m_platform, st, *m_queue, [this](int key) { return linesOf(*scriptList(key)); });
 }
 
+void Form1::foregroundChanged()
+{
+    if (m_unloaded)
+        return;
+    const bool game = m_platform.foregroundWindowTitle() == kGameWindowTitle;
+    // Only on a change: restarting the timer at every title event would put its tick off.
+    if (m_gameInFront == game)
+        return;
+    m_gameInFront = game;
+    m_platform.setKeysWatched(game);
+    if (game)
+        KeyStroke->start();
+    else
+        KeyStroke->stop();
+}
+
 void Form1::ScriptEntry_Enter(int key)
 {
     QLineEdit* entries[] = {ui->Text2, ui->Text3, ui->Text4, ui->Text5};

@@ -13,8 +13,12 @@ namespace keldrin {
 
 void Form1::setupLink()
 {
-    connect(ui->Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
-    connect(ui->Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+    connect(ui->Command1, &QPushButton::clicked, this,
+            [this] { whenPasswordsKnown(ui->Command1, {ui->Rconpassword}, [this] { Command1_Click(); }); });
+    connect(ui->Command2, &QPushButton::clicked, this, [this] {
+        cancelWaiting(ui->Command1);
+        Command2_Click();
+    });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
     connect(Winsock1, &RconLink::errorOccurred, this, [this] { Winsock1_Error(); });
 }

@@ -47,8 +47,11 @@ void Form1::setupServerConfig()
     connect(ui->Command6, &QPushButton::clicked, this, [this] { Command6_Click(); });
     connect(ui->MapList, &QListWidget::itemDoubleClicked, this,
             [this](const QListWidgetItem* item) { MapList_DblClick(item); });
-    connect(ui->Command7, &QPushButton::clicked, this, [this] { Command7_Click(); });
-    connect(ui->Command10, &QPushButton::clicked, this, [this] { Command10_Click(); });
+    connect(ui->Command7, &QPushButton::clicked, this, [this] {
+        whenPasswordsKnown(ui->Command7, {ui->password, ui->sv_privatepassword}, [this] { Command7_Click(); });
+    });
+    connect(ui->Command10, &QPushButton::clicked, this,
+            [this] { whenPasswordsKnown(ui->Command10, {ui->MatchPassword}, [this] { Command10_Click(); }); });
     connect(ui->Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
     connect(ui->Command9, &QPushButton::clicked, this, [this] { Command9_Click(); });
     connect(ui->Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });

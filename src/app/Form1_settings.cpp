@@ -13,8 +13,10 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace keldrin {
 
@@ -25,6 +27,17 @@ std::array<QWidget*, kSettingKeys.size()> settingControls(Ui::Form1& ui)
 {
     return {ui.Server,   ui.Rconpassword, ui.password, ui.sv_privatepassword, ui.AmountPrivate, ui.Check1,
             ui.VScroll1, ui.VScroll2,     ui.VScroll3, ui.VScroll4,           ui.MatchPassword, ui.Check2};
+}
+
+/// The settings key that a password box feeds; empty for any other control.
+QString passwordKeyOf(Ui::Form1& ui, const QWidget* box)
+{
+    const auto controls = settingControls(ui);
+    for (size_t i = 0; i < kSettingKeys.size(); ++i) {
+        if (controls[i] == box && kSettingKeys[i].kind == SettingKind::Password)
+            return QLatin1String(kSettingKeys[i].name);
+    }
+    return {};
 }
 
 QStringList listItems(const QListWidget* list)
@@ -110,16 +123,16 @@ void Form1::LoadSettings()
         // A file in the fallback folder is only read: its missing keys are not added there.
         QString value = readPath == path ? ReadSetting(section, name, QString(), path)
                                          : PrivateProfile::getString(section, name, QString(), readPath);
-        if (key.kind == SettingKind::Password)
-            value = m_passwords->load(name, value);
+        if (key.kind == SettingKind::Password) {
+            const std::optional<QString> known = m_passwords->load(name, value);
+            if (!known) {
+                // Asking the store loads its client libraries and waits on it: not before the window shows.
+                m_passwordReads << name;
+                continue;
+            }
+            value = *known;
+        }
         applySetting(key.kind, controls[i], value);
-    }
-    const QString notice = m_passwords->takeStartupNotice();
-    if (!notice.isEmpty()) {
-        MessageBox::show(this,
-                         tr("The credential store cannot be reached (%1).\n\nPasswords typed in this run are kept "
-                            "until Keldrin closes and are not saved.")
-                             .arg(notice));
     }
 
     m_unreadableLists.clear();
@@ -131,6 +144,76 @@ void Form1::LoadSettings()
         if (unreadable)
             m_unreadableLists << QLatin1String(list.file);
     }
+}
+
+void Form1::startPasswordReads()
+{
+    CredentialStore& store = m_platform.credentials();
+    for (const QString& key : std::exchange(m_passwordReads, {})) {
+        store.readLater(
+            key, [window = QPointer<Form1>(this), key](const std::optional<QString>& value, const QString& error) {
+                if (window)
+                    window->passwordAnswered(key, value, error);
+            });
+    }
+}
+
+void Form1::passwordAnswered(const QString& key, const std::optional<QString>& value, const QString& error)
+{
+    // Once the window is unloading, its save has already decided what the store keeps.
+    if (m_unloaded)
+        return;
+    const QString password = m_passwords->answer(key, value, error);
+    const auto controls = settingControls(*ui);
+    for (size_t i = 0; i < kSettingKeys.size(); ++i) {
+        if (QLatin1String(kSettingKeys[i].name) != key)
+            continue;
+        auto* box = static_cast<QLineEdit*>(controls[i]);
+        // Whatever the user typed meanwhile, even a box typed into and emptied again, wins.
+        if (box->text().isEmpty() && !box->isModified())
+            box->setText(password);
+    }
+    const QString notice = m_passwords->takeStartupNotice();
+    if (!notice.isEmpty()) {
+        MessageBox::show(this,
+                         tr("The credential store cannot be reached (%1).\n\nPasswords typed in this run are kept "
+                            "until Keldrin closes and are not saved.")
+                             .arg(notice));
+    }
+
+    // In the order the buttons were pressed, each as soon as its own passwords are known.
+    for (qsizetype i = 0; i < m_waitingForPasswords.size();) {
+        const QStringList& keys = m_waitingForPasswords[i].keys;
+        if (std::any_of(keys.begin(), keys.end(), [this](const QString& k) { return m_passwords->pending(k); })) {
+            ++i;
+            continue;
+        }
+        const std::function<void()> action = m_waitingForPasswords.takeAt(i).action;
+        action();
+        if (m_unloaded)
+            return;
+    }
+}
+
+void Form1::whenPasswordsKnown(const QObject* button, std::initializer_list<QLineEdit*> boxes,
+                               std::function<void()> action)
+{
+    cancelWaiting(button);
+    QStringList awaited;
+    for (QLineEdit* box : boxes) {
+        const QString key = passwordKeyOf(*ui, box);
+        if (box->text().isEmpty() && m_passwords->pending(key))
+            awaited << key;
+    }
+    if (awaited.isEmpty())
+        action();
+    else
+        m_waitingForPasswords.append({button, awaited, std::move(action)});
+}
+
+void Form1::cancelWaiting(const QObject* button)
+{
+    m_waitingForPasswords.removeIf([button](const WaitingAction& waiting) { return waiting.button == button; });
 }
 
 void Form1::SaveSettings()

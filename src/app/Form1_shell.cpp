@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QIcon>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <functional>
@@ -23,11 +24,22 @@ namespace {
 constexpr int kCompactOuterWidth = 6180;
 constexpr int kExpandedOuterWidth = 12870;
 
+// One of our PNG resources. Told the format and not to guess it, the reader takes Qt's own PNG
+// decoder; otherwise it loads every image-format plugin (JPEG, GIF, ICO ...) just to ask them.
+QPixmap pngResource(const QString& path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+// Every size given is decoded and kept for the window's life. Larger sizes come from the installed
+// theme icon (the desktop entry), not from the window.
 QIcon applicationIcon()
 {
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/keldrin/keldrin-%1.png").arg(size), QSize(size, size));
+    for (int size : {16, 22, 24, 32, 48, 64})
+        icon.addPixmap(pngResource(QStringLiteral(":/keldrin/keldrin-%1.png").arg(size)));
     return icon;
 }
 
@@ -87,7 +99,7 @@ void Form1::setupShell()
 {
     initShellResources();
     setWindowIcon(applicationIcon());
-    ui->Picture1->setPixmap(QPixmap(QStringLiteral(":/keldrin/logo.png")));
+    ui->Picture1->setPixmap(pngResource(QStringLiteral(":/keldrin/logo.png")));
     ui->Picture1->installEventFilter(new ClickFilter(ui->Picture1, [this] { Picture1_Click(); }));
     connect(ui->Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
 

@@ -4,29 +4,46 @@
 
 namespace keldrin {
 
-QString PasswordKeeper::load(const QString& key, const QString& fileValue)
+std::optional<QString> PasswordKeeper::load(const QString& key, const QString& fileValue)
 {
     Entry& entry = m_entries[key];
     entry.fileValue = fileValue;
     entry.loaded = fileValue;
     if (!fileValue.isEmpty() || m_unreachable)
         return fileValue;
-    QString error;
-    const std::optional<QString> value = m_store.read(key, &error);
+    entry.pending = true;
+    return std::nullopt;
+}
+
+QString PasswordKeeper::answer(const QString& key, const std::optional<QString>& stored, const QString& error)
+{
+    Entry& entry = m_entries[key];
+    entry.pending = false;
     if (!error.isEmpty()) {
+        // The keys are asked together: one notice however many of them fail.
+        if (!m_unreachable)
+            m_noticePending = true;
         m_unreachable = true;
-        m_noticePending = true;
         m_error = error;
         return {};
     }
-    entry.stored = value.value_or(QString());
+    entry.stored = stored.value_or(QString());
     entry.loaded = *entry.stored;
     return *entry.stored;
+}
+
+bool PasswordKeeper::pending(const QString& key) const
+{
+    const auto it = m_entries.constFind(key);
+    return it != m_entries.constEnd() && it->pending;
 }
 
 std::optional<QString> PasswordKeeper::save(const QString& key, const QString& password)
 {
     Entry& entry = m_entries[key];
+    // Still unanswered and nothing typed: what the store holds is unknown and must stay as it is.
+    if (entry.pending && password.isEmpty())
+        return QString();
     if (!m_unreachable && entry.stored != password) {
         QString error;
         if (m_store.write(key, password, &error)) {

@@ -23,8 +23,15 @@ public:
     {
     }
 
-    /// The password of key, given the value the settings file holds under it.
-    QString load(const QString& key, const QString& fileValue);
+    /// The password of key, given the value the settings file holds under it, when it is known at
+    /// once (a plain value in the file, or nothing from a store that cannot be reached). Otherwise
+    /// nothing: the store is to be asked, and its answer handed to answer().
+    std::optional<QString> load(const QString& key, const QString& fileValue);
+    /// The store's answer for key; returns the password it gives (empty when there is none or the
+    /// store could not be asked).
+    QString answer(const QString& key, const std::optional<QString>& stored, const QString& error);
+    /// True while the store's answer for key is awaited.
+    bool pending(const QString& key) const;
 
     /// Stores password under key. Returns the value to write under key in the settings file (always
     /// empty), or nothing when the file's key is to be left as it is (the store could not take the
@@ -43,7 +50,8 @@ private:
     {
         QString fileValue;
         std::optional<QString> stored; // what the store holds, when known
-        QString loaded; // what load() gave the window
+        QString loaded; // what load() or answer() gave the window
+        bool pending = false; // asked, not answered yet
     };
 
     CredentialStore& m_store;

@@ -216,13 +216,57 @@ private Q_SLOTS:
         auto& ui = w->controls();
         QTest::keyClicks(ui.Text3, QStringLiteral("say f2"));
         QTest::keyClick(ui.Text3, Qt::Key_Return);
-        platform.foregroundTitle = kGameWindowTitle;
+        platform.bringToFront(kGameWindowTitle);
         platform.setKeyDown(1, true);
         // The 80 ms timer runs on its own, without Go.
         QTRY_COMPARE(w->queue().entries(), QStringList {QStringLiteral("say f2")});
         QCOMPARE(w->state().scriptIdleSeconds, qint16(0));
         QTest::qWait(200);
         QCOMPARE(w->queue().size(), 1);
+    }
+
+    // The poll runs only while the game is in front, as the desktop announces it; a desktop that
+    // announces nothing is polled all the time.
+    void keyPollRunsOnlyWhileTheGameIsInFront_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("desktop announces the window in front") << true;
+        QTest::newRow("desktop announces nothing") << false;
+    }
+    void keyPollRunsOnlyWhileTheGameIsInFront()
+    {
+        QFETCH(bool, announced);
+        w.reset();
+        platform = FakePlatform();
+        platform.announcesForeground = announced;
+        platform.foregroundTitle = QStringLiteral("Terminal");
+        w = std::make_unique<Form1>(platform, dir.path());
+        w->show();
+        QCOMPARE(w->keyStroke().isActive(), !announced);
+
+        // Each change, including a title that becomes or stops being the game's, is one event.
+        const struct
+        {
+            QString title;
+            bool polled;
+        } steps[] = {{QStringLiteral("Medal of Honor Allied Assault - loading"), false},
+                     {kGameWindowTitle, true},
+                     {kGameWindowTitle, true},
+                     {QStringLiteral("medal of honor allied assault"), false},
+                     {kGameWindowTitle, true},
+                     {QStringLiteral("Keldrin 3.2 - Tolvane"), false}};
+        for (const auto& step : steps) {
+            platform.bringToFront(step.title);
+            QVERIFY2(w->keyStroke().isActive() == (step.polled || !announced), qPrintable(step.title));
+            QCOMPARE(platform.keysWatched, step.polled || !announced);
+        }
+
+        // Closed, the window polls no more, whatever comes to front.
+        w->close();
+        platform.bringToFront(kGameWindowTitle);
+        QVERIFY(!w->keyStroke().isActive());
+        w.reset();
+        QVERIFY(!platform.foregroundChanged); // the watch ends with the window
     }
 
     void f4QueuesStatusEvenWhenOneIsWaiting()

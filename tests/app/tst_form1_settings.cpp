@@ -193,7 +193,7 @@ private Q_SLOTS:
         {
             Form1 w(platform, dir.path());
             QCOMPARE(w.controls().Rconpassword->text(), QStringLiteral("plain secret"));
-            QCOMPARE(w.controls().MatchPassword->text(), QStringLiteral("match secret"));
+            QTRY_COMPARE(w.controls().MatchPassword->text(), QStringLiteral("match secret"));
             w.controls().password->setText(QStringLiteral("join secret"));
             w.close();
         }
@@ -204,9 +204,9 @@ private Q_SLOTS:
         QVERIFY(fileBytes(dir.filePath("kr3.ini")).contains("\r\nRconPassword=\r\n"));
 
         Form1 again(platform, dir.path());
-        QCOMPARE(again.controls().Rconpassword->text(), QStringLiteral("plain secret"));
-        QCOMPARE(again.controls().password->text(), QStringLiteral("join secret"));
-        QCOMPARE(again.controls().MatchPassword->text(), QStringLiteral("match secret"));
+        QTRY_COMPARE(again.controls().Rconpassword->text(), QStringLiteral("plain secret"));
+        QTRY_COMPARE(again.controls().password->text(), QStringLiteral("join secret"));
+        QTRY_COMPARE(again.controls().MatchPassword->text(), QStringLiteral("match secret"));
         QVERIFY(messages.isEmpty());
     }
 
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         {
             Form1 w(platform, dir.path());
-            QCOMPARE(messages.size(), 1);
+            QTRY_COMPARE(messages.size(), 1);
             QVERIFY(messages.first().contains(QStringLiteral("credential store")));
             w.controls().Rconpassword->setText(QStringLiteral("typed secret"));
             w.close();
@@ -315,7 +315,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         {
             Form1 w(platform, dir.path());
-            QCOMPARE(w.controls().Rconpassword->text(), QStringLiteral("old rcon"));
+            QTRY_COMPARE(w.controls().Rconpassword->text(), QStringLiteral("old rcon"));
+            QTRY_COMPARE(w.controls().MatchPassword->text(), QStringLiteral("old match"));
             for (QLineEdit* box : {w.controls().Rconpassword, w.controls().MatchPassword}) {
                 QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
                 QTest::keyClicks(box, QStringLiteral("new one"));

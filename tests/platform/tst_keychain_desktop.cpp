@@ -48,6 +48,18 @@ private Q_SLOTS:
 
         KeychainCredentialStore second(QStringLiteral("keldrin"), kTimeoutMs);
         QCOMPARE(second.read(key, &error), std::optional<QString>(secret));
+        // Asked without waiting, the answer comes later, once.
+        int answers = 0;
+        std::optional<QString> answered;
+        second.readLater(key, [&](const std::optional<QString>& value, const QString& failure) {
+            ++answers;
+            answered = value;
+            error = failure;
+        });
+        QCOMPARE(answers, 0);
+        QTRY_COMPARE(answers, 1);
+        QCOMPARE(answered, std::optional<QString>(secret));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         // Another service name is another set of entries.
         QCOMPARE(KeychainCredentialStore(QStringLiteral("keldrin-other"), kTimeoutMs).read(key, &error),
                  std::optional<QString>());
@@ -78,6 +90,13 @@ private Q_SLOTS:
         error.clear();
         QVERIFY(!store.write(key, QStringLiteral("x"), &error));
         QVERIFY(!error.isEmpty());
+        error.clear();
+        bool answered = false;
+        store.readLater(key, [&](const std::optional<QString>& value, const QString& failure) {
+            answered = !value && !failure.isEmpty();
+            error = failure;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, kTimeoutMs);
         QVERIFY2(took.elapsed() < kTimeoutMs, qPrintable(QString::number(took.elapsed())));
     }
 

@@ -9,6 +9,20 @@
 
 using namespace keldrin;
 
+namespace {
+
+/// Loads key as the window does: the file's value, or else the store's answer.
+QString loadAnswered(PasswordKeeper& keeper, CredentialStore& store, const QString& key, const QString& fileValue)
+{
+    if (const std::optional<QString> known = keeper.load(key, fileValue))
+        return *known;
+    QString error;
+    const std::optional<QString> stored = store.read(key, &error);
+    return keeper.answer(key, stored, error);
+}
+
+} // namespace
+
 class TestPasswords : public QObject
 {
     Q_OBJECT
@@ -19,7 +33,7 @@ private Q_SLOTS:
         FakeCredentialStore store;
         store.entries.insert(QStringLiteral("RconPassword"), QStringLiteral("old"));
         PasswordKeeper keeper(store);
-        QCOMPARE(keeper.load(QStringLiteral("RconPassword"), QStringLiteral("plain")), QStringLiteral("plain"));
+        QCOMPARE(keeper.load(QStringLiteral("RconPassword"), QStringLiteral("plain")), std::optional<QString>("plain"));
         QCOMPARE(keeper.save(QStringLiteral("RconPassword"), QStringLiteral("plain")), std::optional<QString>(""));
         QCOMPARE(store.entries.value(QStringLiteral("RconPassword")), QStringLiteral("plain"));
         QVERIFY(keeper.takeStartupNotice().isEmpty());
@@ -30,7 +44,7 @@ private Q_SLOTS:
         FakeCredentialStore store;
         store.entries.insert(QStringLiteral("Password"), QStringLiteral("p"));
         PasswordKeeper keeper(store);
-        QCOMPARE(keeper.load(QStringLiteral("Password"), QString()), QStringLiteral("p"));
+        QCOMPARE(loadAnswered(keeper, store, QStringLiteral("Password"), QString()), QStringLiteral("p"));
         QCOMPARE(keeper.save(QStringLiteral("Password"), QString()), std::optional<QString>(""));
         QVERIFY(!store.entries.contains(QStringLiteral("Password")));
     }
@@ -58,8 +72,8 @@ private Q_SLOTS:
         store.entries.insert(QStringLiteral("Password"), QStringLiteral("in store"));
         store.setAvailable(false);
         PasswordKeeper keeper(store);
-        keeper.load(QStringLiteral("RconPassword"), QString());
-        QCOMPARE(keeper.load(QStringLiteral("Password"), fileValue), fileValue);
+        loadAnswered(keeper, store, QStringLiteral("RconPassword"), QString());
+        QCOMPARE(loadAnswered(keeper, store, QStringLiteral("Password"), fileValue), fileValue);
         QVERIFY(!keeper.takeStartupNotice().isEmpty());
         QVERIFY(keeper.takeStartupNotice().isEmpty()); // said once
         store.setAvailable(true); // even if it comes back, it is not asked again this run
@@ -75,9 +89,9 @@ private Q_SLOTS:
         FakeCredentialStore store;
         store.entries.insert(QStringLiteral("MatchPassword"), QStringLiteral("kept"));
         PasswordKeeper keeper(store);
-        keeper.load(QStringLiteral("RconPassword"), QString());
-        keeper.load(QStringLiteral("Password"), QString());
-        keeper.load(QStringLiteral("MatchPassword"), QString());
+        loadAnswered(keeper, store, QStringLiteral("RconPassword"), QString());
+        loadAnswered(keeper, store, QStringLiteral("Password"), QString());
+        loadAnswered(keeper, store, QStringLiteral("MatchPassword"), QString());
         store.setAvailable(false);
         QCOMPARE(keeper.save(QStringLiteral("RconPassword"), QStringLiteral("a")), std::optional<QString>(""));
         store.setAvailable(true);
@@ -85,6 +99,30 @@ private Q_SLOTS:
         QCOMPARE(keeper.save(QStringLiteral("MatchPassword"), QStringLiteral("kept")), std::optional<QString>(""));
         QVERIFY(!store.entries.contains(QStringLiteral("Password")));
         QCOMPARE(keeper.failedSaves(), (QStringList {QStringLiteral("RconPassword"), QStringLiteral("Password")}));
+    }
+
+    // Shut down before the store answered: an empty box says nothing about the stored password.
+    void saveWhileTheAnswerIsPending_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("nothing typed: the stored password stays") << ""
+                                                                  << "in store";
+        QTest::newRow("typed: the typed password is stored") << "typed"
+                                                             << "typed";
+    }
+    void saveWhileTheAnswerIsPending()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        FakeCredentialStore store;
+        store.entries.insert(QStringLiteral("RconPassword"), QStringLiteral("in store"));
+        PasswordKeeper keeper(store);
+        QCOMPARE(keeper.load(QStringLiteral("RconPassword"), QString()), std::optional<QString>());
+        QVERIFY(keeper.pending(QStringLiteral("RconPassword")));
+        QCOMPARE(keeper.save(QStringLiteral("RconPassword"), typed), std::optional<QString>(""));
+        QCOMPARE(store.entries.value(QStringLiteral("RconPassword")), stored);
+        QVERIFY(keeper.failedSaves().isEmpty());
     }
 
     void settingsFolderFallsBackWhenProgramFolderIsNotWritable()

@@ -3,22 +3,34 @@
 #include "platform/Platform.h"
 
 #include <QHash>
+#include <QList>
 #include <array>
+#include <utility>
 
 namespace keldrin {
 
 /// An in-memory credential store; setAvailable(false) makes every call fail as an unreachable store does.
+/// readLater answers from the event loop, or, with holdAnswers set, only when answerHeld() is called:
+/// a store that answers late.
 class FakeCredentialStore : public CredentialStore
 {
 public:
     std::optional<QString> read(const QString& key, QString* error) override;
     bool write(const QString& key, const QString& value, QString* error) override;
+    void readLater(const QString& key, ReadDone done) override;
 
     void setAvailable(bool available) { m_available = available; }
+    /// Answers the held reads of key (every held read when key is empty) with what the store holds now.
+    void answerHeld(const QString& key = {});
+    int heldReads() const { return int(m_held.size()); }
+
     QHash<QString, QString> entries;
+    bool holdAnswers = false;
+    QStringList writes; // the keys it was asked to write, in order
 
 private:
     bool m_available = true;
+    QList<std::pair<QString, ReadDone>> m_held;
 };
 
 /// A platform that tests script: which function keys are down, which window is in front.
@@ -29,6 +41,11 @@ public:
     QString foregroundWindowTitle() override { return foregroundTitle; }
     bool hotkeysAvailable() const override { return hotkeys; }
     CredentialStore& credentials() override { return store; }
+    bool watchForeground(std::function<void()> changed) override;
+    void setKeysWatched(bool watched) override { keysWatched = watched; }
+
+    /// Another window comes to front (or the one in front changes its title), as the desktop tells it.
+    void bringToFront(const QString& title);
 
     /// Holds key F(index+1) down until released.
     void setKeyDown(int index, bool down) { keysDown.at(size_t(index)) = down; }
@@ -41,6 +58,10 @@ public:
     QString foregroundTitle;
     bool hotkeys = true;
     FakeCredentialStore store;
+    /// False: the desktop cannot tell which window is in front, so it must be polled.
+    bool announcesForeground = true;
+    std::function<void()> foregroundChanged;
+    bool keysWatched = true;
 };
 
 } // namespace keldrin

@@ -5,10 +5,16 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 namespace keldrin {
 
 namespace {
+
+QString noAnswerText(int timeoutMs)
+{
+    return QStringLiteral("the credential store did not answer within %1 s").arg(timeoutMs / 1000.0);
+}
 
 struct Outcome
 {
@@ -41,7 +47,7 @@ Outcome run(QKeychain::Job* job, int timeoutMs)
     if (!outcome->finished) {
         QObject::disconnect(job, nullptr, &loop, nullptr);
         outcome->error = QKeychain::OtherError;
-        outcome->errorText = QStringLiteral("the credential store did not answer within %1 s").arg(timeoutMs / 1000.0);
+        outcome->errorText = noAnswerText(timeoutMs);
     }
     return *outcome;
 }
@@ -64,6 +70,34 @@ std::optional<QString> KeychainCredentialStore::read(const QString& key, QString
     if (outcome.error != QKeychain::EntryNotFound && error)
         *error = outcome.errorText;
     return std::nullopt;
+}
+
+void KeychainCredentialStore::readLater(const QString& key, ReadDone done)
+{
+    auto* job = new QKeychain::ReadPasswordJob(m_service);
+    job->setKey(key);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    // Whichever comes first, the answer or the time-out, is the one given; a job still running then
+    // is left to finish and delete itself.
+    auto pending = std::make_shared<ReadDone>(std::move(done));
+    QObject::connect(job, &QKeychain::Job::finished, &m_answers, [pending](QKeychain::Job* finished) {
+        if (!*pending)
+            return;
+        const ReadDone answer = std::exchange(*pending, nullptr);
+        const auto* reader = static_cast<QKeychain::ReadPasswordJob*>(finished);
+        if (finished->error() == QKeychain::NoError)
+            answer(reader->textData(), QString());
+        else if (finished->error() == QKeychain::EntryNotFound)
+            answer(std::nullopt, QString());
+        else
+            answer(std::nullopt, finished->errorString());
+    });
+    QTimer::singleShot(m_timeoutMs, &m_answers, [pending, timeoutMs = m_timeoutMs] {
+        if (*pending)
+            std::exchange(*pending, nullptr)(std::nullopt, noAnswerText(timeoutMs));
+    });
+    job->start();
 }
 
 bool KeychainCredentialStore::write(const QString& key, const QString& value, QString* error)

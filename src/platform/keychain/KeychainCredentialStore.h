@@ -5,11 +5,11 @@
 namespace keldrin {
 
 /// The operating system's credential store through QtKeychain, one entry per key under one service
-/// name. QtKeychain answers asynchronously; each call here waits for the answer in a local event
-/// loop, at most timeoutMs, and then reports a failure (a locked keyring with a display would
-/// otherwise wait for an unlock prompt for ever). Meant for start-up and shut-down only: the wait
-/// lets timer and socket events run, though not user input. Never falls back to storing secrets in
-/// the clear.
+/// name. QtKeychain answers asynchronously. readLater() passes that on and reports a failure when no
+/// answer came within timeoutMs (a locked keyring with a display would otherwise wait for an unlock
+/// prompt for ever). read() and write() wait for the answer in a local event loop, at most timeoutMs;
+/// they are meant for shut-down and tests only: the wait lets timer and socket events run, though
+/// not user input. Never falls back to storing secrets in the clear.
 class KeychainCredentialStore : public CredentialStore
 {
 public:
@@ -17,6 +17,7 @@ public:
 
     std::optional<QString> read(const QString& key, QString* error) override;
     bool write(const QString& key, const QString& value, QString* error) override;
+    void readLater(const QString& key, ReadDone done) override;
 
 private:
     QString m_service;

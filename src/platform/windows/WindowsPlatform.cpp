@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <utility>
+
 namespace keldrin {
 
 namespace {
@@ -21,6 +24,89 @@ QString GetWindowTitle(HWND window)
     return CodePage::toUnicode(buffer.left(qMax(0, got)));
 }
 
+/// Tells when the window in front changes, or changes its title, from WinEvents delivered out of
+/// context through the thread's message queue (which Qt's event loop pumps): EVENT_SYSTEM_FOREGROUND
+/// for the whole desktop, EVENT_OBJECT_NAMECHANGE only for the thread of the window in front, hooked
+/// again at each change of it. Nothing is polled. One per program: the hook procedure has no context.
+class ForegroundHook
+{
+public:
+    ForegroundHook() = default;
+    ~ForegroundHook() { stop(); }
+    ForegroundHook(const ForegroundHook&) = delete;
+    ForegroundHook& operator=(const ForegroundHook&) = delete;
+
+    bool start(std::function<void()> changed)
+    {
+        stop();
+        if (s_active)
+            return false;
+        m_foregroundHook = SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr,
+                                           &ForegroundHook::onEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
+        if (!m_foregroundHook)
+            return false;
+        s_active = this;
+        m_changed = std::move(changed);
+        followForeground(GetForegroundWindow());
+        return true;
+    }
+
+    void stop()
+    {
+        if (m_nameHook)
+            UnhookWinEvent(m_nameHook);
+        if (m_foregroundHook)
+            UnhookWinEvent(m_foregroundHook);
+        m_nameHook = nullptr;
+        m_foregroundHook = nullptr;
+        m_followed = nullptr;
+        m_changed = nullptr;
+        if (s_active == this)
+            s_active = nullptr;
+    }
+
+private:
+    // Title changes are asked only of the thread that owns the window in front, so that the names
+    // changing in every other program do not wake this one.
+    void followForeground(HWND window)
+    {
+        if (m_nameHook)
+            UnhookWinEvent(m_nameHook);
+        m_nameHook = nullptr;
+        m_followed = window;
+        if (!window)
+            return;
+        DWORD process = 0;
+        const DWORD thread = GetWindowThreadProcessId(window, &process);
+        if (thread == 0)
+            return;
+        m_nameHook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr,
+                                     &ForegroundHook::onEvent, process, thread, WINEVENT_OUTOFCONTEXT);
+    }
+
+    static void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
+    {
+        ForegroundHook* self = s_active;
+        if (!self)
+            return;
+        if (event == EVENT_SYSTEM_FOREGROUND) {
+            self->followForeground(window);
+        } else if (event != EVENT_OBJECT_NAMECHANGE || object != OBJID_WINDOW || child != CHILDID_SELF
+                   || window != self->m_followed) {
+            return; // the name of a control, or of another window of that thread
+        }
+        const std::function<void()> changed = self->m_changed; // which may stop the hook
+        if (changed)
+            changed();
+    }
+
+    static inline ForegroundHook* s_active = nullptr;
+    HWINEVENTHOOK m_foregroundHook = nullptr;
+    HWINEVENTHOOK m_nameHook = nullptr;
+    HWND m_followed = nullptr;
+    std::function<void()> m_changed;
+};
+
 class WindowsPlatform : public Platform
 {
 public:
@@ -32,9 +118,27 @@ public:
     QString foregroundWindowTitle() override { return GetWindowTitle(GetForegroundWindow()); }
     bool hotkeysAvailable() const override { return true; }
     CredentialStore& credentials() override { return m_store; }
+    bool watchForeground(std::function<void()> changed) override
+    {
+        if (!changed) {
+            m_foreground.stop();
+            return true;
+        }
+        return m_foreground.start(std::move(changed));
+    }
+    void setKeysWatched(bool watched) override
+    {
+        // "Pressed since the last query" would otherwise report a press made in another window
+        // while the keys were not looked at; a key still held reports itself by bit 15.
+        if (watched) {
+            for (int index = 0; index < 4; ++index)
+                GetAsyncKeyState(VK_F1 + index);
+        }
+    }
 
 private:
     WindowsCredentialStore m_store;
+    ForegroundHook m_foreground;
 };
 
 } // namespace

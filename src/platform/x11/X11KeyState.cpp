@@ -35,19 +35,47 @@ X11KeyState::X11KeyState()
     if (XIQueryVersion(m_display, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2))
         return;
 
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawKeyPress);
-    XISetMask(bits, XI_RawKeyRelease);
-    XIEventMask mask {XIAllMasterDevices, int(sizeof bits), bits};
-    X11ErrorTrap trap;
-    XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
-    XSync(m_display, False);
-    if (trap.failed())
+    if (!selectRawKeys(true))
         return;
     m_xiOpcode = opcode;
     // Read after the selection took effect: a key that changes in between is in the keymap and
     // its event follows, which sets the same state again.
     readKeymap();
+}
+
+bool X11KeyState::selectRawKeys(bool on)
+{
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    if (on) {
+        XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawKeyRelease);
+    }
+    XIEventMask mask {XIAllMasterDevices, int(sizeof bits), bits};
+    X11ErrorTrap trap;
+    XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
+    XSync(m_display, False);
+    return !trap.failed();
+}
+
+void X11KeyState::setWatched(bool watched)
+{
+    if (watched == m_watched || !available())
+        return;
+    m_watched = watched;
+    m_tapped = {};
+    m_lastLook.invalidate();
+    if (m_xiOpcode < 0)
+        return; // the keymap is asked for at each look anyway
+    selectRawKeys(watched);
+    if (m_lost)
+        return;
+    // What came before the selection changed belongs to the time the keys were not looked at.
+    readEvents();
+    m_tapped = {};
+    if (watched)
+        readKeymap();
+    else
+        m_down = {};
 }
 
 X11KeyState::~X11KeyState()

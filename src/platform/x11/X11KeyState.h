@@ -26,12 +26,16 @@ public:
     /// False without an X display, or once its connection is lost.
     bool available() const;
     bool keyState(int index);
+    /// Not watched, the raw key events are deselected, so that nothing piles up on the connection
+    /// and no press made meanwhile is reported; watched again, the keymap tells which keys are held.
+    void setWatched(bool watched);
     /// False when only the keymap is read (no XInput 2.2 on the server): taps may be missed.
     bool catchesTaps() const { return m_xiOpcode >= 0; }
     /// Requests sent to the X server so far on this connection, to check that a poll stays cheap.
     unsigned long requestsSent() const;
 
 private:
+    bool selectRawKeys(bool on);
     void findKeycodes();
     void readKeymap();
     void readEvents();
@@ -41,6 +45,7 @@ private:
     Display* m_display = nullptr;
     bool m_lost = false;
     int m_xiOpcode = -1;
+    bool m_watched = true;
     std::array<unsigned char, 4> m_keycodes {};
     std::array<bool, 4> m_down {};
     std::array<bool, 4> m_tapped {};

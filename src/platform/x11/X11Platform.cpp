@@ -1,8 +1,9 @@
 #include "X11Platform.h"
 
+#include "SecretServiceStore.h"
+#include "X11ForegroundWatch.h"
 #include "X11KeyState.h"
 #include "X11WindowTitle.h"
-#include "platform/keychain/KeychainCredentialStore.h"
 
 namespace keldrin {
 
@@ -10,7 +11,8 @@ struct X11Platform::Impl
 {
     X11KeyState keys;
     X11WindowTitle title;
-    std::unique_ptr<CredentialStore> store = std::make_unique<KeychainCredentialStore>();
+    X11ForegroundWatch foreground;
+    std::unique_ptr<CredentialStore> store = std::make_unique<SecretServiceStore>();
 };
 
 X11Platform::X11Platform()
@@ -38,6 +40,20 @@ bool X11Platform::hotkeysAvailable() const
 CredentialStore& X11Platform::credentials()
 {
     return *d->store;
+}
+
+bool X11Platform::watchForeground(std::function<void()> changed)
+{
+    if (!changed) {
+        d->foreground.stop();
+        return true;
+    }
+    return d->foreground.start(std::move(changed));
+}
+
+void X11Platform::setKeysWatched(bool watched)
+{
+    d->keys.setWatched(watched);
 }
 
 std::unique_ptr<Platform> createNativePlatform()

@@ -18,6 +18,8 @@ public:
     QString foregroundWindowTitle() override;
     bool hotkeysAvailable() const override;
     CredentialStore& credentials() override;
+    bool watchForeground(std::function<void()> changed) override;
+    void setKeysWatched(bool watched) override;
 
 private:
     struct Impl;

@@ -1,0 +1,177 @@
+// The window is shown before the credential store answers. Whatever the user does meanwhile, the
+// late answer neither loses nor confuses a password.
+#include "Form1.h"
+#include "MessageRecorder.h"
+#include "UdpPeer.h"
+#include "platform/fake/FakePlatform.h"
+#include "ui_Form1.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace keldrin;
+using keldrin::test::UdpPeer;
+
+namespace {
+
+const QByteArray kRequest("\xFF\xFF\xFF\xFF\x02rcon \"");
+
+/// A window over a store that holds an rcon and a join password and answers only when told.
+struct LateStore
+{
+    LateStore()
+    {
+        platform.store.holdAnswers = true;
+        platform.store.entries.insert(QStringLiteral("RconPassword"), QStringLiteral("stored"));
+        platform.store.entries.insert(QStringLiteral("Password"), QStringLiteral("join"));
+    }
+    FakePlatform platform;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+class TestForm1LateStore : public QObject
+{
+    Q_OBJECT
+
+    keldrin::test::MessageRecorder messages;
+
+private Q_SLOTS:
+    void init() { messages.clear(); }
+
+    // Each row: what the user does in the rcon password box and with Go before the store answers,
+    // what the box shows once it has, and the password of the first request that goes out.
+    void userActsBeforeTheAnswer_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("eraseTyped");
+        QTest::addColumn<bool>("goBefore");
+        QTest::addColumn<bool>("stopBefore");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("goWentBeforeTheAnswer");
+        QTest::newRow("nothing: the answer fills the box") << "" << false << false << false << "stored" << false;
+        QTest::newRow("typed: the typed password wins") << "typed" << false << false << false << "typed" << false;
+        QTest::newRow("typed and erased: the box stays empty") << "typed" << true << false << false << "" << false;
+        QTest::newRow("Go on an empty box waits for the answer") << "" << false << true << false << "stored" << false;
+        QTest::newRow("Go on a typed password goes at once") << "typed" << false << true << false << "typed" << true;
+        QTest::newRow("Stop forgets a waiting Go") << "" << false << true << true << "stored" << false;
+    }
+    void userActsBeforeTheAnswer()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, eraseTyped);
+        QFETCH(bool, goBefore);
+        QFETCH(bool, stopBefore);
+        QFETCH(QString, shown);
+        QFETCH(bool, goWentBeforeTheAnswer);
+
+        LateStore t;
+        UdpPeer server;
+        Form1 w(t.platform, t.dir.path());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(t.platform.store.heldReads(), 4); // the four passwords, asked once the event loop ran
+        Ui::Form1& ui = w.controls();
+        QCOMPARE(ui.Rconpassword->text(), QString());
+        ui.Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+
+        QTest::keyClicks(ui.Rconpassword, typed);
+        if (eraseTyped) {
+            for (int i = 0; i < typed.size(); ++i)
+                QTest::keyClick(ui.Rconpassword, Qt::Key_Backspace);
+        }
+        if (goBefore)
+            QTest::mouseClick(ui.Command1, Qt::LeftButton);
+        if (stopBefore)
+            QTest::mouseClick(ui.Command2, Qt::LeftButton);
+        QCOMPARE(w.timer1().isActive(), goWentBeforeTheAnswer);
+
+        t.platform.store.answerHeld(QStringLiteral("Password"));
+        QCOMPARE(ui.password->text(), QStringLiteral("join"));
+        QCOMPARE(w.timer1().isActive(), goWentBeforeTheAnswer); // the rcon password is still awaited
+        t.platform.store.answerHeld();
+        QCOMPARE(ui.Rconpassword->text(), shown);
+
+        const bool went = goBefore && !stopBefore;
+        QCOMPARE(w.timer1().isActive(), went);
+        if (went) {
+            w.timer1().stop(); // the test ticks by hand
+            w.Timer1_Timer();
+            QVERIFY(server.waitForDatagrams(1));
+            QCOMPARE(server.received.at(0), kRequest + shown.toLatin1() + "\" sv_privateclients");
+        }
+        QVERIFY(messages.isEmpty());
+    }
+
+    void setWaitsForBothOfItsPasswords()
+    {
+        LateStore t;
+        Form1 w(t.platform, t.dir.path());
+        w.show();
+        QTRY_COMPARE(t.platform.store.heldReads(), 4);
+        QTest::mouseClick(w.controls().Command7, Qt::LeftButton); // Set
+        QVERIFY(w.controls().Queue->model()->rowCount() == 0);
+        t.platform.store.answerHeld();
+        QCOMPARE(w.controls().Queue->model()->index(0, 0).data().toString(), QStringLiteral("password ****"));
+    }
+
+    // Shut down while the answers are still coming: an empty box says nothing about what is stored.
+    void shutDownBeforeTheAnswer_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("storedAfter");
+        QTest::newRow("nothing typed: the stored password stays") << ""
+                                                                  << "stored";
+        QTest::newRow("typed: the typed password is stored") << "typed"
+                                                             << "typed";
+    }
+    void shutDownBeforeTheAnswer()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, storedAfter);
+        LateStore t;
+        {
+            Form1 w(t.platform, t.dir.path());
+            w.show();
+            QTRY_COMPARE(t.platform.store.heldReads(), 4);
+            QTest::keyClicks(w.controls().Rconpassword, typed);
+            w.close();
+            // An answer that comes while the window goes away changes nothing.
+            t.platform.store.answerHeld(QStringLiteral("Password"));
+            QCOMPARE(w.controls().password->text(), QString());
+        }
+        t.platform.store.answerHeld(); // after the window is gone
+        QCOMPARE(t.platform.store.entries.value(QStringLiteral("RconPassword")), storedAfter);
+        QCOMPARE(t.platform.store.entries.value(QStringLiteral("Password")), QStringLiteral("join"));
+        QFile ini(t.dir.filePath(QStringLiteral("kr3.ini")));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QByteArray saved = ini.readAll();
+        QVERIFY(saved.contains("\r\nRconPassword=\r\n"));
+        QVERIFY(!saved.contains("typed") && !saved.contains("stored"));
+        QVERIFY(messages.isEmpty());
+    }
+
+    void unreachableStoreIsSaidOnceAndGoStillGoes()
+    {
+        LateStore t;
+        UdpPeer server;
+        Form1 w(t.platform, t.dir.path());
+        w.show();
+        QTRY_COMPARE(t.platform.store.heldReads(), 4);
+        w.controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
+        t.platform.store.setAvailable(false);
+        t.platform.store.answerHeld();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().contains(QStringLiteral("credential store")));
+        QVERIFY(w.timer1().isActive()); // with the empty password the box holds
+    }
+};
+
+QTEST_MAIN(TestForm1LateStore)
+#include "tst_form1_latestore.moc"

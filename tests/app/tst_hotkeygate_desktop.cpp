@@ -1,0 +1,144 @@
+// The key poll under a real X desktop: stopped while another window is in front, started by the
+// event of the game's window coming to front (a stand-in window titled as the game), and a key
+// held in the game still runs its script.
+#include "Form1.h"
+#include "MessageRecorder.h"
+#include "automation/Hotkeys.h"
+#include "link/SendQueue.h"
+#include "platform/Platform.h"
+#include "ui_Form1.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <X11/Xlib.h>
+
+using namespace keldrin;
+
+class TestHotkeyGate : public QObject
+{
+    Q_OBJECT
+
+    Display* dpy = nullptr;
+    keldrin::test::MessageRecorder messages;
+
+    Window makeWindow(const QByteArray& title)
+    {
+        const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 10, 10, 200, 100, 0, 0, 0);
+        XStoreName(dpy, w, title.constData());
+        XMapWindow(dpy, w);
+        XSync(dpy, False);
+        return w;
+    }
+    void rename(Window w, const QByteArray& title)
+    {
+        XStoreName(dpy, w, title.constData());
+        XSync(dpy, False);
+    }
+    static bool xdotool(const QStringList& arguments)
+    {
+        return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+    }
+    static bool activate(Window w)
+    {
+        return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(w)});
+    }
+    /// How long, running the event loop, until the poll is in state running; -1 when not within 2 s.
+    static qint64 untilPoll(Form1& w, bool running)
+    {
+        QElapsedTimer took;
+        took.start();
+        return QTest::qWaitFor([&] { return w.keyStroke().isActive() == running; }, 2000) ? took.elapsed() : -1;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            QSKIP("needs an X display (run inside scripts/with-desktop)");
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs xdotool");
+        dpy = XOpenDisplay(nullptr);
+        QVERIFY(dpy);
+    }
+    void cleanupTestCase()
+    {
+        if (dpy)
+            XCloseDisplay(dpy);
+    }
+
+    void pollFollowsTheWindowInFront()
+    {
+        const auto platform = createNativePlatform();
+        QVERIFY(platform->hotkeysAvailable());
+        QTemporaryDir dir;
+        const Window other = makeWindow("Terminal");
+        QVERIFY(activate(other));
+        Form1 w(*platform, dir.path());
+        QVERIFY2(!w.keyStroke().isActive(), "polls with another window in front");
+        w.controls().F1->addItem(QStringLiteral("say from the game"));
+
+        const Window game = makeWindow(kGameWindowTitle.toLatin1());
+        QVERIFY(activate(game));
+        // The active-window event is waiting on the connection: the first turn of the event loop takes it.
+        QCoreApplication::processEvents();
+        QVERIFY2(w.keyStroke().isActive(), "the game came to front and the poll did not start at once");
+
+        // A key held in the game: its script runs within a tick or two.
+        QVERIFY(xdotool({QStringLiteral("keydown"), QStringLiteral("F1")}));
+        QTRY_COMPARE_WITH_TIMEOUT(w.queue().entries(), QStringList {QStringLiteral("say from the game")}, 1000);
+        QVERIFY(xdotool({QStringLiteral("keyup"), QStringLiteral("F1")}));
+
+        // A title change of the window in front counts both ways.
+        rename(game, "Medal of Honor Allied Assault - paused");
+        QVERIFY2(untilPoll(w, false) >= 0, "still polling after the game's title changed");
+        rename(game, kGameWindowTitle.toLatin1());
+        QVERIFY2(untilPoll(w, true) >= 0, "not polling after the title became the game's again");
+
+        QVERIFY(activate(other));
+        QVERIFY2(untilPoll(w, false) >= 0, "still polling with another window in front");
+        // A key pressed meanwhile runs nothing, even once the game is back in front.
+        w.state().scriptIdleSeconds = 87;
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("F1")}));
+        QVERIFY(activate(game));
+        QVERIFY(untilPoll(w, true) >= 0);
+        QTest::qWait(300);
+        QCOMPARE(w.queue().size(), 1);
+
+        XDestroyWindow(dpy, game);
+        XDestroyWindow(dpy, other);
+        XSync(dpy, False);
+        QVERIFY2(untilPoll(w, false) >= 0, "still polling after the game's window went away");
+        QVERIFY(messages.isEmpty());
+    }
+
+    // A desktop whose window manager does not announce the active window: the poll runs as it must.
+    void withoutAnnouncementThePollRuns()
+    {
+        const Window other = makeWindow("Terminal");
+        QVERIFY(activate(other));
+        XDeleteProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False));
+        XSync(dpy, False);
+        const auto platform = createNativePlatform();
+        QTemporaryDir dir;
+        {
+            Form1 w(*platform, dir.path());
+            QVERIFY(w.keyStroke().isActive());
+        }
+        // The window manager announces again at the next change of focus.
+        const Window again = makeWindow("Terminal 2");
+        QVERIFY(activate(again));
+        XDestroyWindow(dpy, again);
+        XDestroyWindow(dpy, other);
+        XSync(dpy, False);
+    }
+};
+
+QTEST_MAIN(TestHotkeyGate)
+#include "tst_hotkeygate_desktop.moc"
