@@ -1,0 +1,106 @@
+#include "Form1.h"
+
+#include "platform/Platform.h"
+#include "ui_Form1.h"
+
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QToolTip>
+
+namespace keldrin {
+
+namespace {
+const QColor kStaleRow(128, 128, 128);
+
+/// Shows the player list's tooltip, asked for only when the pointer rests on the list.
+class PlayerListToolTip : public QObject
+{
+public:
+    PlayerListToolTip(QObject* parent, const LinkMonitor& monitor)
+        : QObject(parent)
+        , m_monitor(monitor)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QObject::eventFilter(watched, event);
+        const QString tip = m_monitor.playerListToolTip();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, static_cast<QWidget*>(watched));
+        return true;
+    }
+
+private:
+    const LinkMonitor& m_monitor;
+};
+} // namespace
+
+void Form1::showLinkState()
+{
+    const QString text = m_linkMonitor.text();
+    if (text != m_shownLinkText) {
+        m_shownLinkText = text;
+        ui->LinkState->setText(text);
+        ui->LinkState->setToolTip(text);
+        ui->LinkState->setAccessibleDescription(text);
+        // A bar of colour beside the words; the words alone say it all.
+        ui->LinkState->setStyleSheet(
+            QStringLiteral("QLabel { border-left: 8px solid %1; padding-left: 4px; color: %1; }")
+                .arg(m_linkMonitor.colour()));
+    }
+    applyStalePlayers();
+}
+
+void Form1::applyStalePlayers()
+{
+    // A rebuild of the rows (a new server's slot count) gives them the usual colour again.
+    QTreeWidget* view = ui->ListView1;
+    const bool stale = m_linkMonitor.playersStale();
+    const QTreeWidgetItem* first = view->topLevelItem(0);
+    const bool rowsShowStale = first && first->foreground(0).color() == kStaleRow;
+    if (stale == m_shownStale && (!first || rowsShowStale == stale))
+        return;
+    m_shownStale = stale;
+    for (int r = 0; r < view->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* item = view->topLevelItem(r);
+        for (int c = 0; c < view->columnCount(); ++c)
+            item->setForeground(c, stale ? QBrush(kStaleRow) : QBrush());
+    }
+    view->setAccessibleDescription(stale ? QStringLiteral("out of date") : QString());
+}
+
+void Form1::setupAdditions()
+{
+    ui->ListView1->viewport()->installEventFilter(new PlayerListToolTip(this, m_linkMonitor));
+    showLinkState();
+    setupHistory();
+    setupSavedServers();
+    setupBanEntry();
+    setupCopy();
+}
+
+void Form1::loadAdditions()
+{
+    for (int box = 0; box < 2; ++box)
+        m_history[box].setLines(loadHistory(historyFilePath(box)));
+    loadSavedServers();
+}
+
+QStringList Form1::saveAdditions(QStringList& notSaved)
+{
+    for (int box = 0; box < 2; ++box) {
+        if (!saveHistory(historyFilePath(box), m_history[box]))
+            notSaved << QFileInfo(historyFilePath(box)).fileName();
+    }
+    QStringList passwordsNotSaved;
+    if (!m_savedServers.save(savedServersFilePath(), m_platform.credentials(), &passwordsNotSaved))
+        notSaved << QLatin1String(SavedServers::kFileName);
+    return passwordsNotSaved;
+}
+
+} // namespace keldrin
