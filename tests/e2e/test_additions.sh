@@ -42,8 +42,20 @@ stored() {
         grep -c 'object path' || true
 }
 # Typed as a user types: the window in front, the box focused, real key events.
+# A click in the raw command box, at its place in the window (Form1.ui: x 4, y 304, 401 x 22).
+click_raw() {
+    xdotool windowactivate --sync "$WID"
+    xdotool mousemove --window "$WID" 200 315 click 1
+    sleep 0.2
+}
+# A click on the saved servers' button beside the server box (Form1.ui: x 126, y 8, 18 x 22).
+open_saved_servers() {
+    xdotool windowactivate --sync "$WID"
+    xdotool mousemove --window "$WID" 135 19 click 1
+    sleep 0.5
+}
 type_line() {
-    "${UI[@]}" focus "Raw command" || fail "could not focus the raw command box"
+    click_raw
     xdotool key --clearmodifiers ctrl+a BackSpace
     xdotool type --delay 20 "$1"
     xdotool key Return
@@ -62,8 +74,8 @@ cp "$KELDRIN_BIN" "$T/keldrin"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 start
 state "Not connected"
-WID=$(xdotool search --sync --name 'Keldrin 3.2' | head -1)
-xdotool windowactivate --sync "$WID" || fail "could not bring the window to the front"
+WID=$(xdotool search --sync --onlyvisible --name '^Keldrin 3\.2' | head -1)
+[ -n "$WID" ] || fail "the window never showed"
 
 # 1. The state line, through a wrong password and then the right one.
 "${UI[@]}" set "Server address=127.0.0.1:$PORT" "Rcon password=wrong-one" || fail "could not type into the window"
@@ -78,15 +90,17 @@ type_line "sv_maxclients"
 type_line "rconpassword $RCON"
 type_line "status"
 xdotool key Up
-[ "$("${UI[@]}" get "Raw command")" = "rconpassword $RCON" ] || fail "up did not step back"
+got=$("${UI[@]}" get "Raw command")
+[ "$got" = "rconpassword $RCON" ] || fail "up did not step back: the box shows [$got]"
 xdotool key Up
 [ "$("${UI[@]}" get "Raw command")" = "sv_maxclients" ] || fail "up did not step back twice"
 
 # 3. Remember the server, then type something else into the boxes.
-"${UI[@]}" press "Saved servers"
-"${UI[@]}" item "Remember this server"
-"${UI[@]}" set "Name of the saved server=Home"
-"${UI[@]}" press "Remember"
+open_saved_servers
+xdotool key Down Return # the first item that can be chosen: "Remember this server..."
+sleep 0.3
+xdotool type --delay 20 "Home"
+xdotool key Return
 stop
 
 [ "$(cat "$T/RawCommandHistory.txt")" = $'sv_maxclients\r\nstatus\r' ] ||
@@ -99,14 +113,14 @@ if grep -rl "$RCON" "$T" --exclude=keldrin --exclude=log --exclude='sim.*'; then
 start
 state "Not connected"
 "${UI[@]}" set "Server address=elsewhere:1" "Rcon password=nothing"
-"${UI[@]}" press "Saved servers"
-"${UI[@]}" item "Home"
+WID=$(xdotool search --sync --onlyvisible --name '^Keldrin 3\.2' | head -1)
+open_saved_servers
+xdotool key Down Return # the first saved server
+sleep 0.3
 [ "$("${UI[@]}" get "Server address")" = "127.0.0.1:$PORT" ] || fail "choosing the saved server did not fill the box"
 "${UI[@]}" press Go
 state "127.0.0.1:$PORT is answering"
-WID=$(xdotool search --sync --name 'Keldrin 3.2' | head -1)
-xdotool windowactivate --sync "$WID"
-"${UI[@]}" focus "Raw command"
+click_raw
 xdotool key Up
 [ "$("${UI[@]}" get "Raw command")" = "status" ] || fail "the history did not survive the restart"
 stop

@@ -4,9 +4,6 @@ usage: window_atspi.py STEP [ARG...]
   set NAME=VALUE...   types into the text boxes of those accessible names
   get NAME            prints the text of a text box
   press NAME          presses a push button
-  item TEXT           chooses the visible menu item whose name starts with TEXT
-  focus NAME          gives a control the keyboard focus
-  describe NAME       prints a control's accessible description
   wait-describe NAME TEXT   waits up to 20 s until that description starts with TEXT
 Each step waits up to 15 s for the control to appear.
 """
@@ -55,10 +52,6 @@ def named(name, roles=None):
 TEXT = (pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_ENTRY)
 
 
-def visible(node):
-    return node.getState().contains(pyatspi.STATE_SHOWING)
-
-
 def main():
     step, args = sys.argv[1], sys.argv[2:]
     if step == "set":
@@ -70,14 +63,6 @@ def main():
         print(t.getText(0, t.characterCount))
     elif step == "press":
         wait_for(named(args[0], (pyatspi.ROLE_PUSH_BUTTON,)), args[0]).queryAction().doAction(0)
-    elif step == "item":
-        item = wait_for(lambda n: n.getRole() == pyatspi.ROLE_MENU_ITEM and n.name.startswith(args[0])
-                        and visible(n), "menu item " + args[0])
-        item.queryAction().doAction(0)
-    elif step == "focus":
-        wait_for(named(args[0]), args[0]).queryComponent().grabFocus()
-    elif step == "describe":
-        print(wait_for(named(args[0]), args[0]).description)
     elif step == "wait-describe":
         end = time.time() + 20.0
         text = ""
