@@ -85,9 +85,9 @@ void Form1::copyPlayer(int column)
         return;
     const QTreeWidgetItem* row = rows.first();
     // The cells hold the name exactly as the server sent it, colour codes and all.
-    const QString text = column == kWholeRow ? QStringList {row->text(0), row->text(1), row->text(2), row->text(3)}.join(
-                                                   QLatin1Char('\t'))
-                                             : row->text(column);
+    const QString text = column == kWholeRow
+        ? QStringList {row->text(0), row->text(1), row->text(2), row->text(3)}.join(QLatin1Char('\t'))
+        : row->text(column);
     QGuiApplication::clipboard()->setText(text);
 }
 

@@ -95,9 +95,8 @@ void Form1::showServersMenu()
     forget->setEnabled(!servers.isEmpty());
     for (const SavedServer& server : servers) {
         const QString name = server.name;
-        connect(forget->addAction(server.name), &QAction::triggered, this, [this, name] {
-            m_savedServers.forget(name);
-        });
+        connect(forget->addAction(server.name), &QAction::triggered, this,
+                [this, name] { m_savedServers.forget(name); });
     }
     // popup(), not exec(): no event loop of the menu's own inside the click.
     menu->popup(ui->SavedServers->mapToGlobal(QPoint(0, ui->SavedServers->height())));

@@ -120,12 +120,12 @@ private Q_SLOTS:
             enter(raw, QStringLiteral("sv_maplist"));
             enter(say, QStringLiteral("hello all"));
             // Enter still queues every line and keeps the text.
-            QCOMPARE(w.queue().entries(), (QStringList {"status", "rconPassword s3cret", "sv_maplist", "sv_maplist",
-                                                        "say \"hello all\""}));
+            QCOMPARE(w.queue().entries(),
+                     (QStringList {"status", "rconPassword s3cret", "sv_maplist", "sv_maplist", "say \"hello all\""}));
             QCOMPARE(raw->text(), QStringLiteral("sv_maplist"));
 
-            const QStringList expected {"rconPassword s3cret", "status", "status", "rconPassword s3cret",
-                                        "sv_maplist", ""};
+            const QStringList expected {"rconPassword s3cret", "status",     "status",
+                                        "rconPassword s3cret", "sv_maplist", ""};
             QStringList shown;
             for (Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) {
                 QTest::keyClick(raw, key);
@@ -197,8 +197,9 @@ private Q_SLOTS:
             QVERIFY(server.waitForDatagrams(server.received.size() + 1));
             sent += server.received.last() + '\n';
         }
-        QCOMPARE(sent, QByteArray("\xFF\xFF\xFF\xFF\x02rcon \"alpha-pw\" sv_privateclients\n"
-                                  "\xFF\xFF\xFF\xFF\x02rcon \"bravo-pw\" sv_privateclients\n"));
+        QCOMPARE(sent,
+                 QByteArray("\xFF\xFF\xFF\xFF\x02rcon \"alpha-pw\" sv_privateclients\n"
+                            "\xFF\xFF\xFF\xFF\x02rcon \"bravo-pw\" sv_privateclients\n"));
 
         QMenu* menu = openServersMenu(w);
         QVERIFY(clickItem(menu, QStringLiteral("Forget")));
@@ -282,7 +283,8 @@ private Q_SLOTS:
             QTRY_VERIFY(menu->isVisible());
             QVERIFY(clickItem(menu, item));
             QCOMPARE(clipboard->text(),
-                     item == QLatin1String("Copy name") ? QStringLiteral("^1Bad ^7\"Guy\";") : QStringLiteral("10.0.0.7"));
+                     item == QLatin1String("Copy name") ? QStringLiteral("^1Bad ^7\"Guy\";")
+                                                        : QStringLiteral("10.0.0.7"));
         }
         // Copying sends nothing and queues nothing.
         QCOMPARE(w.queue().entries().filter(QStringLiteral("clientkick")), QStringList());

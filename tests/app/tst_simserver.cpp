@@ -12,9 +12,9 @@
 #include <QHelpEvent>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QToolTip>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 using namespace keldrin;
@@ -158,14 +158,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typedPassword");
         QTest::addColumn<bool>("silent");
         QTest::addColumn<QString>("expected"); // %1: the server's host:port
-        QTest::newRow("answering") << "secret" << "secret" << false << "%1 is answering, last reply 0 s ago";
-        QTest::newRow("wrong password") << "secret" << "guess" << false
+        QTest::newRow("answering") << "secret"
+                                   << "secret" << false << "%1 is answering, last reply 0 s ago";
+        QTest::newRow("wrong password") << "secret"
+                                        << "guess" << false
                                         << "The server refused the rcon password: correct it and press Go";
         QTest::newRow("no password on the server")
-            << "" << "guess" << false << "The server has no rcon password set: it accepts no remote commands";
+            << ""
+            << "guess" << false << "The server has no rcon password set: it accepts no remote commands";
         QTest::newRow("silent server")
-            << "secret" << "secret" << true
-            << "No answer from %1 for 5 s: check the address, the port and that the server runs";
+            << "secret"
+            << "secret" << true << "No answer from %1 for 5 s: check the address, the port and that the server runs";
     }
     void linkStateSaysWhatTheServerDoes()
     {
@@ -201,7 +204,8 @@ private Q_SLOTS:
     {
         Session s(options());
         QTreeWidget* list = s.window.controls().ListView1;
-        QVERIFY(s.tickUntil([&] { return s.window.queue().isEmpty() && s.rowWithIp(QStringLiteral("10.0.0.7")) >= 0; }));
+        QVERIFY(
+            s.tickUntil([&] { return s.window.queue().isEmpty() && s.rowWithIp(QStringLiteral("10.0.0.7")) >= 0; }));
         const QRegularExpression age(QStringLiteral("is answering, last reply (\\d+) s ago$"));
         const int before = age.match(s.linkState()).captured(1).toInt();
         s.window.Timer1_Timer();

@@ -20,7 +20,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("state");
         const int answering = int(LinkMonitor::State::Answering);
-        QTest::newRow("wrong password") << QByteArray("Bad rconpassword.\n") << int(LinkMonitor::State::PasswordRefused);
+        QTest::newRow("wrong password") << QByteArray("Bad rconpassword.\n")
+                                        << int(LinkMonitor::State::PasswordRefused);
         QTest::newRow("no password on the server")
             << QByteArray("No rconpassword set on the server.\n") << int(LinkMonitor::State::NoPasswordSet);
         QTest::newRow("the refusal's words inside another reply") << QByteArray("say Bad rconpassword.\n") << answering;
