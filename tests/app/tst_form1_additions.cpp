@@ -85,6 +85,18 @@ void chooseServer(Form1& w, const QString& name)
     QVERIFY(clickItem(menu, name + QStringLiteral("  (")));
 }
 
+// Go to the peer, which answers the first query with the number of slots.
+void connectWithSlots(Form1& w, UdpPeer& server, int slots)
+{
+    typeOver(w.controls().Server, QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
+    w.timer1().stop();
+    w.Timer1_Timer();
+    QVERIFY(server.waitForDatagrams(1));
+    server.replyText("\"sv_maxclients\" is:\"" + QByteArray::number(slots) + "\"\n");
+    QTRY_COMPARE(w.state().maxClients, qint16(slots));
+}
+
 QByteArray status(const QByteArray& rows)
 {
     return "map: obj/obj_team1\n"
@@ -235,13 +247,7 @@ private Q_SLOTS:
         QCOMPARE(w.controls().Bans->count(), 2);
         QCOMPARE(w.controls().Bans->item(1)->text(), QStringLiteral("2001:db8:*"));
 
-        typeOver(w.controls().Server, QStringLiteral("127.0.0.1:%1").arg(server.port()));
-        QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
-        w.timer1().stop();
-        w.Timer1_Timer();
-        QVERIFY(server.waitForDatagrams(1));
-        server.replyText("\"sv_maxclients\" is:\"8\"\n");
-        QTRY_COMPARE(w.state().maxClients, qint16(8));
+        connectWithSlots(w, server, 8);
         server.replyText(status("  0     0   50 Near             0 10.0.0.7:1          1 25000\n"
                                 "  1     0   50 Far              0 10.0.0.70:1         1 25000\n"
                                 "  2     0   50 Other            0 10.0.1.7:1          1 25000\n"
@@ -258,12 +264,7 @@ private Q_SLOTS:
         UdpPeer server;
         Form1 w(platform, dir.path());
         w.show();
-        typeOver(w.controls().Server, QStringLiteral("127.0.0.1:%1").arg(server.port()));
-        QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
-        w.timer1().stop();
-        w.Timer1_Timer();
-        QVERIFY(server.waitForDatagrams(1));
-        server.replyText("\"sv_maxclients\" is:\"4\"\n");
+        connectWithSlots(w, server, 4);
         server.replyText(status("  2     0   87 ^1Bad ^7\"Guy\";   0 10.0.0.7:27960      1 25000\n"));
         QTreeWidget* list = w.controls().ListView1;
         QTRY_COMPARE(list->topLevelItem(2) ? list->topLevelItem(2)->text(3) : QString(), QStringLiteral("10.0.0.7"));
