@@ -48,10 +48,18 @@ void Form1::showLinkState()
         ui->LinkState->setText(text);
         ui->LinkState->setToolTip(text);
         ui->LinkState->setAccessibleDescription(text);
-        // A bar of colour beside the words; the words alone say it all.
+        // Coloured words on a tint of the same colour; the words alone say it all.
+        const QColor colour(m_linkMonitor.colour());
+        QColor tint = colour;
+        tint.setAlpha(40);
         ui->LinkState->setStyleSheet(
-            QStringLiteral("QLabel { border-left: 8px solid %1; padding-left: 4px; color: %1; }")
-                .arg(m_linkMonitor.colour()));
+            QStringLiteral("QLabel { color: %1; background-color: rgba(%2, %3, %4, %5); border: 1px solid %1; "
+                           "border-radius: 3px; padding-left: 4px; }")
+                .arg(colour.name())
+                .arg(tint.red())
+                .arg(tint.green())
+                .arg(tint.blue())
+                .arg(tint.alpha()));
     }
     applyStalePlayers();
 }

@@ -194,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(s.linkState(), QStringLiteral("Waiting for the first answer from ") + s.address());
         const QString wanted = expected.arg(s.address());
         QVERIFY2(s.tickUntil([&] { return s.linkState() == wanted; }, 20), qPrintable(s.linkState()));
-        QVERIFY(line->styleSheet().contains(QStringLiteral("border-left")));
+        QVERIFY(line->styleSheet().contains(QStringLiteral("background-color")));
 
         QTest::mouseClick(s.window.controls().Command2, Qt::LeftButton);
         QCOMPARE(s.linkState(), QStringLiteral("Not connected: stopped, press Go to carry on"));
