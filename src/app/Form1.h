@@ -151,9 +151,9 @@ public:
     /// The file of that name to read at start: in the settings folder, else in the fallback folder.
     QString settingsReadPath(const QString& fileName) const;
 
-    // --- beyond the original window: the link's state in words (Form1_linkstate.cpp), the typed
-    // boxes' history (Form1_history.cpp), saved servers (Form1_servers.cpp), bans typed by hand and
-    // copying from the player list (Form1_bans.cpp)
+    // --- beyond the original window (set up, loaded and saved in Form1_additions.cpp): the link's
+    // state in words (Form1_linkstate.cpp), the typed boxes' history (Form1_history.cpp), saved
+    // servers (Form1_servers.cpp), bans typed by hand and copying from the player list (Form1_bans.cpp)
     LinkMonitor& linkMonitor() { return m_linkMonitor; }
     void showLinkState();
     /// The history of Text1 (0) or ConsoleSay (1).
@@ -224,6 +224,7 @@ private:
 
     // --- beyond the original window
     void setupAdditions();
+    void setupLinkState();
     void setupHistory();
     void setupSavedServers();
     void setupBanEntry();

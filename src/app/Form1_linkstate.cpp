@@ -1,9 +1,7 @@
 #include "Form1.h"
 
-#include "platform/Platform.h"
 #include "ui_Form1.h"
 
-#include <QFileInfo>
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -39,6 +37,12 @@ private:
     const LinkMonitor& m_monitor;
 };
 } // namespace
+
+void Form1::setupLinkState()
+{
+    ui->ListView1->viewport()->installEventFilter(new PlayerListToolTip(this, m_linkMonitor));
+    showLinkState();
+}
 
 void Form1::showLinkState()
 {
@@ -80,35 +84,6 @@ void Form1::applyStalePlayers()
             item->setForeground(c, stale ? QBrush(kStaleRow) : QBrush());
     }
     view->setAccessibleDescription(stale ? QStringLiteral("out of date") : QString());
-}
-
-void Form1::setupAdditions()
-{
-    ui->ListView1->viewport()->installEventFilter(new PlayerListToolTip(this, m_linkMonitor));
-    showLinkState();
-    setupHistory();
-    setupSavedServers();
-    setupBanEntry();
-    setupCopy();
-}
-
-void Form1::loadAdditions()
-{
-    for (int box = 0; box < 2; ++box)
-        m_history[box].setLines(loadHistory(historyFilePath(box)));
-    loadSavedServers();
-}
-
-QStringList Form1::saveAdditions(QStringList& notSaved)
-{
-    for (int box = 0; box < 2; ++box) {
-        if (!saveHistory(historyFilePath(box), m_history[box]))
-            notSaved << QFileInfo(historyFilePath(box)).fileName();
-    }
-    QStringList passwordsNotSaved;
-    if (!m_savedServers.save(savedServersFilePath(), m_platform.credentials(), &passwordsNotSaved))
-        notSaved << QLatin1String(SavedServers::kFileName);
-    return passwordsNotSaved;
 }
 
 } // namespace keldrin

@@ -72,6 +72,8 @@ void Form1::showServersMenu()
 {
     QMenu* menu = m_serversMenu;
     menu->clear();
+    // clear() leaves the submenu of the last opening behind.
+    qDeleteAll(menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
     const QList<SavedServer>& servers = m_savedServers.servers();
     if (servers.isEmpty())
         menu->addAction(tr("No saved servers yet"))->setEnabled(false);
