@@ -86,15 +86,15 @@ void chooseServer(Form1& w, const QString& name)
 }
 
 // Go to the peer, which answers the first query with the number of slots.
-void connectWithSlots(Form1& w, UdpPeer& server, int slots)
+void connectWithSlots(Form1& w, UdpPeer& server, int slotCount)
 {
     typeOver(w.controls().Server, QStringLiteral("127.0.0.1:%1").arg(server.port()));
     QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
     w.timer1().stop();
     w.Timer1_Timer();
     QVERIFY(server.waitForDatagrams(1));
-    server.replyText("\"sv_maxclients\" is:\"" + QByteArray::number(slots) + "\"\n");
-    QTRY_COMPARE(w.state().maxClients, qint16(slots));
+    server.replyText("\"sv_maxclients\" is:\"" + QByteArray::number(slotCount) + "\"\n");
+    QTRY_COMPARE(w.state().maxClients, qint16(slotCount));
 }
 
 QByteArray status(const QByteArray& rows)
