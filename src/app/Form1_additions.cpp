@@ -19,7 +19,7 @@ void Form1::setupAdditions()
 void Form1::loadAdditions()
 {
     for (int box = 0; box < 2; ++box)
-        m_history[box].setLines(loadHistory(historyFilePath(box)));
+        m_history[box].setLines(loadHistory(settingsReadPath(QFileInfo(historyFilePath(box)).fileName())));
     loadSavedServers();
 }
 

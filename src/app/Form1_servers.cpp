@@ -58,7 +58,8 @@ void Form1::setupSavedServers()
 void Form1::loadSavedServers()
 {
     // The credential store found out of reach for the window's passwords is not asked again.
-    m_savedServers.load(savedServersFilePath(), m_platform.credentials(), m_passwords->lastError());
+    m_savedServers.load(settingsReadPath(QLatin1String(SavedServers::kFileName)), m_platform.credentials(),
+                        m_passwords->lastError());
     // That case was told at start; a failure found only here is told in the menu.
     m_storeProblemSaid = !m_passwords->lastError().isEmpty();
 }

@@ -17,7 +17,8 @@ QByteArray replyBody(const QByteArray& datagram)
 void LinkMonitor::go(const QString& host, const QString& port)
 {
     m_connected = true;
-    m_address = host + u':' + port;
+    // An IPv6 address in brackets, so that its port stays readable.
+    m_address = (host.contains(u':') ? u'[' + host + u']' : host) + u':' + port;
     m_gotReply = false;
     m_secondsSinceReply = 0;
     m_unansweredSeconds = 0;

@@ -61,6 +61,8 @@ private Q_SLOTS:
         QVERIFY(m.text().endsWith(QStringLiteral("last reply 8 s ago")));
         m.stop();
         QCOMPARE(m.state(), LinkMonitor::State::NotConnected);
+        m.go(QStringLiteral("::1"), QStringLiteral("12203"));
+        QCOMPARE(m.text(), QStringLiteral("Waiting for the first answer from [::1]:12203"));
     }
 
     void playersGoStaleAfterThreePollsWithoutStatus()
