@@ -16,7 +16,8 @@ namespace keldrin {
 
 namespace {
 constexpr int kTwipsPerPixel = 15;
-constexpr int kDesignClientHeight = 7935;
+// The design's 7935 units and one line below it for the connection's state.
+constexpr int kDesignClientHeight = 8265;
 // The outer width includes the window's border; the design client area is 75 units narrower
 // than the expanded outer width.
 constexpr int kBorderTwips = 75;
@@ -100,6 +101,7 @@ Form1::Form1(Platform& platform, const QString& settingsFolder, QWidget* parent,
     setupAutomation();
     setupShell();
     setupSettings();
+    setupAdditions();
 
     Form_Load();
     // Without word of the window in front, the key poll runs all the time, as it must then.
@@ -130,6 +132,7 @@ void Form1::Form_Load()
     st.rconPrefix = rconPrefix();
     sizePlayerColumns();
     FillRotation(QStringLiteral("OBJ"));
+    loadAdditions();
 }
 
 void Form1::Form_Unload()

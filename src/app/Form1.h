@@ -1,6 +1,9 @@
 #pragma once
 
+#include "link/CommandHistory.h"
+#include "link/LinkMonitor.h"
 #include "link/WindowState.h"
+#include "settings/SavedServers.h"
 
 #include <QList>
 #include <QString>
@@ -163,6 +166,20 @@ public:
     /// Forgets the action of button that is waiting for passwords.
     void cancelWaiting(const QObject* button);
 
+    // --- beyond the original window (set up, loaded and saved in Form1_additions.cpp): the link's
+    // state in words (Form1_linkstate.cpp), the typed boxes' history (Form1_history.cpp), saved
+    // servers (Form1_servers.cpp), bans typed by hand and copying from the player list (Form1_bans.cpp)
+    LinkMonitor& linkMonitor() { return m_linkMonitor; }
+    void showLinkState();
+    /// The history of Text1 (0) or ConsoleSay (1).
+    CommandHistory& history(int box) { return m_history[box]; }
+    QString historyFilePath(int box) const;
+    SavedServers& savedServers() { return m_savedServers; }
+    QString savedServersFilePath() const;
+    void SavedServers_Click();
+    void BanAdd_Click();
+    // (end)
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -230,6 +247,33 @@ private:
         std::function<void()> action;
     };
     QList<WaitingAction> m_waitingForPasswords;
+    // (end)
+
+    // --- beyond the original window
+    void setupAdditions();
+    void setupLinkState();
+    void setupHistory();
+    void setupSavedServers();
+    void setupBanEntry();
+    void setupCopy();
+    void loadAdditions();
+    void loadSavedServers();
+    /// Adds the names of files not saved to notSaved; returns the saved servers whose password
+    /// could not be stored.
+    QStringList saveAdditions(QStringList& notSaved);
+    void applyStalePlayers();
+    void showServersMenu();
+    void showRememberPanel();
+    void rememberServer();
+    void copyPlayer(int column);
+    LinkMonitor m_linkMonitor;
+    QString m_shownLinkText;
+    bool m_shownStale = false;
+    CommandHistory m_history[2];
+    SavedServers m_savedServers;
+    bool m_storeProblemSaid = false;
+    QMenu* m_serversMenu = nullptr;
+    QWidget* m_rememberPanel = nullptr;
     // (end)
 };
 

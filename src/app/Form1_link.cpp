@@ -47,12 +47,16 @@ void Form1::Command1_Click()
     Timer1->start();
     for (const char* query : {"sv_privateclients", "sv_maxclients", "sv_maplist", "status"})
         m_queue->appendDirect(QString::fromLatin1(query));
+    m_linkMonitor.go(st.serverHost, st.serverPort);
+    showLinkState();
 }
 
 void Form1::Command2_Click()
 {
     Timer1->stop();
     ui->Status->setText(QStringLiteral("Status: Idle"));
+    m_linkMonitor.stop();
+    showLinkState();
 }
 
 bool Form1::SendRcon(const QString& command)
@@ -65,6 +69,8 @@ void Form1::Winsock1_Error()
     // Close first, so that the ticks that follow cannot fail again underneath the message; one box
     // however many errors arrive while it is open.
     Winsock1->close();
+    m_linkMonitor.socketError();
+    showLinkState();
     MessageBox::showSingle(this, QStringLiteral("socket-error"),
                            QStringLiteral("Can't connect to server.\r\nDid you enter correct server info?\r\n"
                                           "Is a firewall blocking?"));
@@ -101,6 +107,8 @@ void Form1::Timer1_Timer()
     if (shown.progressMax >= 0)
         ui->ProgressBar1->setMaximum(shown.progressMax);
     ui->ProgressBar1->setValue(shown.progressValue);
+    m_linkMonitor.tick(m_queue->headSent() && Winsock1->isOpen(), shown.statusPolled);
+    showLinkState();
 }
 
 } // namespace keldrin

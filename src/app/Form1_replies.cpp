@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "ui_Form1.h"
 
+#include <QDateTime>
 #include <QScopedValueRollback>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -94,6 +95,8 @@ void Form1::Winsock1_DataArrival(const QByteArray& datagram)
     showConsoleChange();
     showPlayerList();
     showMapList();
+    m_linkMonitor.reply(datagram, QDateTime::currentDateTime());
+    showLinkState();
     if (outcome == ReplyIntake::Outcome::ConsoleFailed) {
         // No further datagram may arrive underneath the message.
         Winsock1->close();

@@ -252,6 +252,8 @@ void Form1::SaveSettings()
             notSaved << file;
     }
 
+    const QStringList serverPasswordsNotSaved = saveAdditions(notSaved);
+
     QString report;
     if (!notSaved.isEmpty()) {
         report = tr("These files could not be saved in %1:\n%2\n\nThe changes of this run to them are lost.")
@@ -269,6 +271,12 @@ void Form1::SaveSettings()
             report += QLatin1String("\n\n");
         report += tr("These passwords could not be stored in the credential store (%1):\n%2")
                       .arg(m_passwords->lastError(), m_passwords->failedSaves().join(QLatin1Char('\n')));
+    }
+    if (!serverPasswordsNotSaved.isEmpty()) {
+        if (!report.isEmpty())
+            report += QLatin1String("\n\n");
+        report += tr("The passwords of these saved servers could not be stored in the credential store (%1):\n%2")
+                      .arg(m_savedServers.storeError(), serverPasswordsNotSaved.join(QLatin1Char('\n')));
     }
     // No parent: the box outlives the closing window and keeps the program open until it is read.
     if (!report.isEmpty())

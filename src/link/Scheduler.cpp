@@ -57,13 +57,14 @@ TickDisplay schedulerTick(WindowState& st, SendQueue& queue, const RotatorSource
 
     sendFirst();
 
+    TickDisplay out;
     if (st.statusTicks >= 10) {
         queue.AddToQueue(QStringLiteral("status"));
         st.statusTicks = 0;
+        out.statusPolled = true;
     }
     st.statusTicks = qint16(st.statusTicks + 1);
 
-    TickDisplay out;
     out.delayQueue = QString::number(11 - st.statusTicks);
     out.status = queue.isEmpty() ? QStringLiteral("Status : Idle") : QStringLiteral("Status : Working");
 

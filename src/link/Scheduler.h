@@ -24,6 +24,7 @@ struct TickDisplay
     QString status; // "Status : Idle" or "Status : Working"
     int progressMax = -1; // new maximum of the progress bar, -1 to keep it
     int progressValue = 1;
+    bool statusPolled = false; // this tick queued the periodic status poll
 };
 
 /// The rotator interval in seconds from the Delay box: whole minutes (floored) times 60.

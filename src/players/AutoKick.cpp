@@ -11,8 +11,25 @@ namespace keldrin {
 BanList::BanList(const QStringList& entries)
 {
     m_lowered.reserve(entries.size());
-    for (const QString& entry : entries)
-        m_lowered.insert(entry.toLower());
+    for (const QString& entry : entries) {
+        // A lone '*' would ban everyone: it stays an exact entry, which no address equals.
+        if (entry.size() > 1 && entry.endsWith(QLatin1Char('*')))
+            m_prefixes.append(entry.chopped(1).toLower());
+        else
+            m_lowered.insert(entry.toLower());
+    }
+}
+
+bool BanList::contains(const QString& ip) const
+{
+    const QString lowered = ip.toLower();
+    if (m_lowered.contains(lowered))
+        return true;
+    for (const QString& prefix : m_prefixes) {
+        if (lowered.startsWith(prefix))
+            return true;
+    }
+    return false;
 }
 
 void FindBan(const QString& ip, const BanList& bans, qint16& banMatchFlag)

@@ -10,17 +10,19 @@ namespace keldrin {
 class SendQueue;
 struct WindowState;
 
-/// The ban list as looked up by the automatic kicks: an address is banned when an entry equals it,
-/// letter case aside. Whole texts only: no prefixes, wildcards, ranges or trimming.
+/// The ban list as looked up by the automatic kicks, letter case aside. An entry that ends in '*'
+/// after at least one other character is a range: it bans every address that begins with the text
+/// before the '*'. Every other entry bans the address equal to it, whole text, no trimming.
 class BanList
 {
 public:
     BanList() = default;
     explicit BanList(const QStringList& entries);
-    bool contains(const QString& ip) const { return m_lowered.contains(ip.toLower()); }
+    bool contains(const QString& ip) const;
 
 private:
     QSet<QString> m_lowered;
+    QStringList m_prefixes; // of the ranges, lower case
 };
 
 /// Sets banMatchFlag (-1) when ip is on the list; never clears it.

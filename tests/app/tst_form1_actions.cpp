@@ -165,7 +165,9 @@ private Q_SLOTS:
         players()->setColumnWidth(0, 200);
         players()->setColumnWidth(2, 10);
         auto* mnuMenu = w->findChild<QMenu*>(QStringLiteral("mnuMenu"));
-        QCOMPARE(mnuMenu->actions(), (QList<QAction*> {action("mnuKick"), action("mnuBAN")}));
+        QCOMPARE(
+            mnuMenu->actions(),
+            (QList<QAction*> {action("mnuKick"), action("mnuBAN"), action("mnuCopyName"), action("mnuCopyAddress")}));
         QCOMPARE(action("mnuKick")->text(), QStringLiteral("Kick"));
         QCOMPARE(action("mnuBAN")->text(), QStringLiteral("Ban"));
 

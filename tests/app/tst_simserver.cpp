@@ -4,13 +4,17 @@
 #include "Form1.h"
 #include "MessageBox.h"
 #include "SimServer.h"
+#include "UdpPeer.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
 #include "ui_Form1.h"
 
+#include <QHelpEvent>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 using namespace keldrin;
@@ -24,16 +28,25 @@ struct Session
     QTemporaryDir dir;
     Form1 window;
 
-    explicit Session(const sim::SimOptions& options)
+    explicit Session(const sim::SimOptions& options, bool pressGo = true)
         : server(options)
         , window(platform, dir.path())
     {
         QVERIFY(server.listen(0));
         window.controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
         window.controls().Rconpassword->setText(options.password);
+        if (pressGo)
+            go();
+    }
+
+    void go()
+    {
         QTest::mouseClick(window.controls().Command1, Qt::LeftButton);
         window.timer1().stop();
     }
+
+    QString linkState() { return window.controls().LinkState->text(); }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
 
     // Ticks until done() holds, letting replies arrive between ticks.
     bool tickUntil(const std::function<bool()>& done, int maxTicks = 60)
@@ -137,6 +150,105 @@ private Q_SLOTS:
         QCOMPARE(s.window.controls().MapList->count(), 2);
         QCOMPARE(s.window.controls().MapList->item(0)->text(), QStringLiteral("obj/obj_team2"));
         QCOMPARE(s.window.controls().MapList->item(1)->text(), QStringLiteral("obj/renan"));
+    }
+
+    void linkStateSaysWhatTheServerDoes_data()
+    {
+        QTest::addColumn<QString>("serverPassword");
+        QTest::addColumn<QString>("typedPassword");
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("expected"); // %1: the server's host:port
+        QTest::newRow("answering") << "secret"
+                                   << "secret" << false << "%1 is answering, last reply 0 s ago";
+        QTest::newRow("wrong password") << "secret"
+                                        << "guess" << false
+                                        << "The server refused the rcon password: correct it and press Go";
+        QTest::newRow("no password on the server")
+            << ""
+            << "guess" << false << "The server has no rcon password set: it accepts no remote commands";
+        QTest::newRow("silent server")
+            << "secret"
+            << "secret" << true << "No answer from %1 for 5 s: check the address, the port and that the server runs";
+    }
+    void linkStateSaysWhatTheServerDoes()
+    {
+        QFETCH(QString, serverPassword);
+        QFETCH(QString, typedPassword);
+        QFETCH(bool, silent);
+        QFETCH(QString, expected);
+        sim::SimOptions o = options();
+        o.password = serverPassword;
+        Session s(o, false);
+        sim::SimServer::Faults faults;
+        faults.silent = silent;
+        s.server.setFaults(faults);
+        s.window.controls().Rconpassword->setText(typedPassword);
+        QLabel* line = s.window.controls().LinkState;
+        QCOMPARE(line->accessibleName(), QStringLiteral("Connection state"));
+        QVERIFY2(s.linkState().startsWith(QStringLiteral("Not connected")), qPrintable(s.linkState()));
+        // Visible in the compact view, below every control of the inventory.
+        QVERIFY(line->geometry().right() < s.window.width());
+        QVERIFY(line->y() >= s.window.controls().ListView1->geometry().bottom());
+
+        s.go();
+        QCOMPARE(s.linkState(), QStringLiteral("Waiting for the first answer from ") + s.address());
+        const QString wanted = expected.arg(s.address());
+        QVERIFY2(s.tickUntil([&] { return s.linkState() == wanted; }, 20), qPrintable(s.linkState()));
+        QVERIFY(line->styleSheet().contains(QStringLiteral("background-color")));
+
+        QTest::mouseClick(s.window.controls().Command2, Qt::LeftButton);
+        QCOMPARE(s.linkState(), QStringLiteral("Not connected: stopped, press Go to carry on"));
+    }
+
+    void replyAgeCountsAndStaleRowsTurnGrey()
+    {
+        Session s(options());
+        QTreeWidget* list = s.window.controls().ListView1;
+        QVERIFY(
+            s.tickUntil([&] { return s.window.queue().isEmpty() && s.rowWithIp(QStringLiteral("10.0.0.7")) >= 0; }));
+        const QRegularExpression age(QStringLiteral("is answering, last reply (\\d+) s ago$"));
+        const int before = age.match(s.linkState()).captured(1).toInt();
+        s.window.Timer1_Timer();
+        s.window.Timer1_Timer();
+        QCOMPARE(age.match(s.linkState()).captured(1).toInt(), before + 2);
+        const QColor usual = list->topLevelItem(3)->foreground(3).color();
+
+        // The server goes away: three status polls later the rows are shown as out of date.
+        sim::SimServer::Faults silent;
+        silent.silent = true;
+        s.server.setFaults(silent);
+        for (int i = 0; i < 31; ++i)
+            s.window.Timer1_Timer();
+        QVERIFY2(s.linkState().startsWith(QStringLiteral("No answer from ")), qPrintable(s.linkState()));
+        QCOMPARE(list->topLevelItem(3)->foreground(3).color(), QColor(128, 128, 128));
+        const QPoint at = list->visualItemRect(list->topLevelItem(3)).center();
+        QHelpEvent hover(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &hover);
+        QVERIFY2(QToolTip::text().startsWith(QStringLiteral("Out of date: no status reply since ")),
+                 qPrintable(QToolTip::text()));
+
+        s.server.setFaults({});
+        QVERIFY(s.tickUntil([&] { return list->topLevelItem(3)->foreground(3).color() == usual; }, 40));
+        QVERIFY(s.linkState().contains(QStringLiteral("is answering")));
+    }
+
+    void socketErrorLeavesTheLinkNotConnected()
+    {
+        MessageBox::setTestSink([](const QString&) {});
+        FakePlatform platform;
+        QTemporaryDir dir;
+        quint16 port;
+        {
+            test::UdpPeer gone;
+            port = gone.port();
+        }
+        Form1 w(platform, dir.path());
+        w.controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(port));
+        QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
+        w.timer1().stop();
+        w.Timer1_Timer();
+        QTRY_COMPARE(w.controls().LinkState->text(),
+                     QStringLiteral("Not connected: the connection failed, check the address and press Go"));
     }
 };
 

@@ -1,0 +1,94 @@
+#include "Form1.h"
+
+#include "players/BanEntry.h"
+#include "ui_Form1.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <functional>
+
+namespace keldrin {
+
+namespace {
+constexpr int kNameColumn = 2;
+constexpr int kAddressColumn = 3;
+constexpr int kWholeRow = -1;
+
+/// Ctrl+C in the player list copies the selected row, not only the cell under the caret.
+class CopyKey : public QObject
+{
+public:
+    CopyKey(QObject* parent, std::function<void()> copy)
+        : QObject(parent)
+        , m_copy(std::move(copy))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+            m_copy();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_copy;
+};
+} // namespace
+
+void Form1::setupBanEntry()
+{
+    connect(ui->BanAdd, &QPushButton::clicked, this, &Form1::BanAdd_Click);
+    connect(ui->BanEntry, &QLineEdit::returnPressed, this, &Form1::BanAdd_Click);
+    connect(ui->BanEntry, &QLineEdit::textEdited, ui->BanEntryHint, &QLabel::clear);
+}
+
+void Form1::BanAdd_Click()
+{
+    const BanEntryCheck check = checkBanEntry(ui->BanEntry->text());
+    QString problem = check.problem;
+    if (problem.isEmpty() && !ui->Bans->findItems(check.entry, Qt::MatchFixedString).isEmpty())
+        problem = tr("already there");
+    if (!problem.isEmpty()) {
+        ui->BanEntryHint->setStyleSheet(QStringLiteral("color: #c01818;"));
+        ui->BanEntryHint->setText(tr("Refused: %1").arg(problem));
+        return;
+    }
+    ui->Bans->addItem(check.entry);
+    ui->BanEntry->clear();
+    ui->BanEntryHint->setStyleSheet(QString());
+    ui->BanEntryHint->setText(tr("Added"));
+}
+
+void Form1::setupCopy()
+{
+    ui->ListView1->installEventFilter(new CopyKey(this, [this] { copyPlayer(kWholeRow); }));
+    // After Kick and Ban, which keep their places.
+    auto* menu = findChild<QMenu*>(QStringLiteral("mnuMenu"));
+    QAction* name = menu->addAction(tr("Copy name"));
+    name->setObjectName(QStringLiteral("mnuCopyName"));
+    connect(name, &QAction::triggered, this, [this] { copyPlayer(kNameColumn); });
+    QAction* address = menu->addAction(tr("Copy address"));
+    address->setObjectName(QStringLiteral("mnuCopyAddress"));
+    connect(address, &QAction::triggered, this, [this] { copyPlayer(kAddressColumn); });
+}
+
+void Form1::copyPlayer(int column)
+{
+    const QList<QTreeWidgetItem*> rows = ui->ListView1->selectedItems();
+    if (rows.isEmpty())
+        return;
+    const QTreeWidgetItem* row = rows.first();
+    // The cells hold the name exactly as the server sent it, colour codes and all.
+    const QString text = column == kWholeRow
+        ? QStringList {row->text(0), row->text(1), row->text(2), row->text(3)}.join(QLatin1Char('\t'))
+        : row->text(column);
+    QGuiApplication::clipboard()->setText(text);
+}
+
+} // namespace keldrin

@@ -1,0 +1,89 @@
+#include "Form1.h"
+
+#include "ui_Form1.h"
+
+#include <QHelpEvent>
+#include <QToolTip>
+
+namespace keldrin {
+
+namespace {
+const QColor kStaleRow(128, 128, 128);
+
+/// Shows the player list's tooltip, asked for only when the pointer rests on the list.
+class PlayerListToolTip : public QObject
+{
+public:
+    PlayerListToolTip(QObject* parent, const LinkMonitor& monitor)
+        : QObject(parent)
+        , m_monitor(monitor)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QObject::eventFilter(watched, event);
+        const QString tip = m_monitor.playerListToolTip();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, static_cast<QWidget*>(watched));
+        return true;
+    }
+
+private:
+    const LinkMonitor& m_monitor;
+};
+} // namespace
+
+void Form1::setupLinkState()
+{
+    ui->ListView1->viewport()->installEventFilter(new PlayerListToolTip(this, m_linkMonitor));
+    showLinkState();
+}
+
+void Form1::showLinkState()
+{
+    const QString text = m_linkMonitor.text();
+    if (text != m_shownLinkText) {
+        m_shownLinkText = text;
+        ui->LinkState->setText(text);
+        ui->LinkState->setToolTip(text);
+        ui->LinkState->setAccessibleDescription(text);
+        // Coloured words on a tint of the same colour; the words alone say it all.
+        const QColor colour(m_linkMonitor.colour());
+        QColor tint = colour;
+        tint.setAlpha(40);
+        ui->LinkState->setStyleSheet(
+            QStringLiteral("QLabel { color: %1; background-color: rgba(%2, %3, %4, %5); border: 1px solid %1; "
+                           "border-radius: 3px; padding-left: 4px; }")
+                .arg(colour.name())
+                .arg(tint.red())
+                .arg(tint.green())
+                .arg(tint.blue())
+                .arg(tint.alpha()));
+    }
+    applyStalePlayers();
+}
+
+void Form1::applyStalePlayers()
+{
+    // A rebuild of the rows (a new server's slot count) gives them the usual colour again.
+    QTreeWidget* view = ui->ListView1;
+    const bool stale = m_linkMonitor.playersStale();
+    const QTreeWidgetItem* first = view->topLevelItem(0);
+    const bool rowsShowStale = first && first->foreground(0).color() == kStaleRow;
+    if (stale == m_shownStale && (!first || rowsShowStale == stale))
+        return;
+    m_shownStale = stale;
+    for (int r = 0; r < view->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* item = view->topLevelItem(r);
+        for (int c = 0; c < view->columnCount(); ++c)
+            item->setForeground(c, stale ? QBrush(kStaleRow) : QBrush());
+    }
+    view->setAccessibleDescription(stale ? QStringLiteral("out of date") : QString());
+}
+
+} // namespace keldrin

@@ -1,0 +1,145 @@
+#include "Form1.h"
+
+#include "platform/Platform.h"
+#include "settings/PasswordKeeper.h"
+#include "ui_Form1.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QVBoxLayout>
+
+namespace keldrin {
+
+QString Form1::savedServersFilePath() const
+{
+    return QDir(m_settingsFolder).filePath(QLatin1String(SavedServers::kFileName));
+}
+
+void Form1::setupSavedServers()
+{
+    m_serversMenu = new QMenu(tr("Saved servers"), this);
+    m_serversMenu->setObjectName(QStringLiteral("mnuServers"));
+    connect(ui->SavedServers, &QPushButton::clicked, this, &Form1::SavedServers_Click);
+
+    // A small panel rather than a dialog: it asks for the name without holding up the window.
+    auto* panel = new QFrame(this, Qt::Popup);
+    panel->setObjectName(QStringLiteral("RememberServerPanel"));
+    panel->setFrameShape(QFrame::Box);
+    auto* prompt = new QLabel(panel);
+    prompt->setObjectName(QStringLiteral("RememberServerPrompt"));
+    auto* name = new QLineEdit(panel);
+    name->setObjectName(QStringLiteral("SavedServerName"));
+    name->setAccessibleName(tr("Name of the saved server"));
+    name->setPlaceholderText(tr("name"));
+    name->setMaxLength(60);
+    auto* remember = new QPushButton(tr("Remember"), panel);
+    remember->setObjectName(QStringLiteral("RememberServer"));
+    remember->setAccessibleName(tr("Remember"));
+    auto* hint = new QLabel(panel);
+    hint->setObjectName(QStringLiteral("RememberServerHint"));
+    hint->setAccessibleName(tr("Saved server check"));
+    hint->setWordWrap(true);
+    auto* row = new QHBoxLayout;
+    row->addWidget(name);
+    row->addWidget(remember);
+    auto* column = new QVBoxLayout(panel);
+    column->addWidget(prompt);
+    column->addLayout(row);
+    column->addWidget(hint);
+    panel->setFixedWidth(300);
+    connect(name, &QLineEdit::returnPressed, this, &Form1::rememberServer);
+    connect(remember, &QPushButton::clicked, this, &Form1::rememberServer);
+    m_rememberPanel = panel;
+}
+
+void Form1::loadSavedServers()
+{
+    // The credential store found out of reach for the window's passwords is not asked again.
+    m_savedServers.load(settingsReadPath(QLatin1String(SavedServers::kFileName)), m_platform.credentials(),
+                        m_passwords->lastError());
+    // That case was told at start; a failure found only here is told in the menu.
+    m_storeProblemSaid = !m_passwords->lastError().isEmpty();
+}
+
+void Form1::SavedServers_Click()
+{
+    showServersMenu();
+}
+
+void Form1::showServersMenu()
+{
+    QMenu* menu = m_serversMenu;
+    menu->clear();
+    // clear() leaves the submenu of the last opening behind.
+    qDeleteAll(menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
+    const QList<SavedServer>& servers = m_savedServers.servers();
+    if (servers.isEmpty())
+        menu->addAction(tr("No saved servers yet"))->setEnabled(false);
+    for (const SavedServer& server : servers) {
+        QAction* use = menu->addAction(QStringLiteral("%1  (%2)").arg(server.name, server.address));
+        const QString name = server.name;
+        // Fills the boxes only: Go connects, as it always does.
+        connect(use, &QAction::triggered, this, [this, name] {
+            if (const SavedServer* chosen = m_savedServers.find(name)) {
+                ui->Server->setText(chosen->address);
+                ui->Rconpassword->setText(chosen->password);
+            }
+        });
+    }
+    if (!m_storeProblemSaid && !m_savedServers.storeError().isEmpty()) {
+        menu->addAction(tr("Passwords are not saved: the credential store cannot be reached"))->setEnabled(false);
+    }
+    menu->addSeparator();
+    connect(menu->addAction(tr("Remember this server...")), &QAction::triggered, this, &Form1::showRememberPanel);
+    QMenu* forget = menu->addMenu(tr("Forget"));
+    forget->setEnabled(!servers.isEmpty());
+    for (const SavedServer& server : servers) {
+        const QString name = server.name;
+        connect(forget->addAction(server.name), &QAction::triggered, this,
+                [this, name] { m_savedServers.forget(name); });
+    }
+    // popup(), not exec(): no event loop of the menu's own inside the click.
+    menu->popup(ui->SavedServers->mapToGlobal(QPoint(0, ui->SavedServers->height())));
+}
+
+void Form1::showRememberPanel()
+{
+    m_serversMenu->hide();
+    auto* prompt = m_rememberPanel->findChild<QLabel*>(QStringLiteral("RememberServerPrompt"));
+    auto* name = m_rememberPanel->findChild<QLineEdit*>(QStringLiteral("SavedServerName"));
+    prompt->setText(tr("Remember %1 as:").arg(ui->Server->text().trimmed()));
+    m_rememberPanel->findChild<QLabel*>(QStringLiteral("RememberServerHint"))->clear();
+    name->clear();
+    m_rememberPanel->adjustSize();
+    m_rememberPanel->move(ui->Server->mapToGlobal(QPoint(0, ui->Server->height())));
+    m_rememberPanel->show();
+    name->setFocus();
+}
+
+void Form1::rememberServer()
+{
+    auto* name = m_rememberPanel->findChild<QLineEdit*>(QStringLiteral("SavedServerName"));
+    auto* hint = m_rememberPanel->findChild<QLabel*>(QStringLiteral("RememberServerHint"));
+    switch (m_savedServers.remember(name->text(), ui->Server->text(), ui->Rconpassword->text())) {
+    case SavedServers::Refusal::NoName:
+        hint->setText(tr("Type a name first."));
+        return;
+    case SavedServers::Refusal::NoAddress:
+        hint->setText(tr("The server box holds no host:port."));
+        return;
+    case SavedServers::Refusal::None:
+        break;
+    }
+    if (!m_storeProblemSaid && !m_savedServers.storeError().isEmpty()) {
+        m_storeProblemSaid = true;
+        hint->setText(tr("Remembered, but without its password: the credential store cannot be reached (%1).")
+                          .arg(m_savedServers.storeError()));
+        return;
+    }
+    m_rememberPanel->hide();
+}
+
+} // namespace keldrin

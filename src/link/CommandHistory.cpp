@@ -1,0 +1,74 @@
+#include "CommandHistory.h"
+
+#include "settings/ListFile.h"
+
+#include <QFileInfo>
+
+namespace keldrin {
+
+void CommandHistory::setLines(const QStringList& lines)
+{
+    m_lines = lines.mid(qMax(0, int(lines.size()) - kMaxLines));
+    m_position = int(m_lines.size());
+}
+
+void CommandHistory::add(const QString& line)
+{
+    if (!line.isEmpty() && (m_lines.isEmpty() || m_lines.constLast() != line)) {
+        m_lines.append(line);
+        if (m_lines.size() > kMaxLines)
+            m_lines.removeFirst();
+    }
+    m_position = int(m_lines.size());
+}
+
+std::optional<QString> CommandHistory::older(const QString& shown)
+{
+    int next = m_position - 1;
+    if (m_position == m_lines.size() && next > 0 && m_lines.at(next) == shown)
+        --next;
+    if (next < 0)
+        return std::nullopt;
+    m_position = next;
+    return m_lines.at(next);
+}
+
+std::optional<QString> CommandHistory::newer()
+{
+    if (m_position >= m_lines.size())
+        return std::nullopt;
+    ++m_position;
+    return m_position == m_lines.size() ? QString() : m_lines.at(m_position);
+}
+
+bool CommandHistory::setsPassword(const QString& line)
+{
+    const QString word = line.simplified().section(QLatin1Char(' '), 0, 0).toLower();
+    return word == QLatin1String("rconpassword") || word == QLatin1String("password")
+        || word == QLatin1String("sv_privatepassword") || word == QLatin1String("g_password");
+}
+
+QStringList CommandHistory::linesToKeep() const
+{
+    QStringList kept;
+    for (const QString& line : m_lines) {
+        if (!setsPassword(line))
+            kept.append(line);
+    }
+    return kept;
+}
+
+QStringList loadHistory(const QString& path)
+{
+    return LoadList(path);
+}
+
+bool saveHistory(const QString& path, const CommandHistory& history)
+{
+    const QStringList kept = history.linesToKeep();
+    if (kept.isEmpty() && !QFileInfo::exists(path))
+        return true;
+    return SaveList(path, kept);
+}
+
+} // namespace keldrin

@@ -1,0 +1,139 @@
+#include "SavedServers.h"
+
+#include "ListFile.h"
+#include "platform/Platform.h"
+
+namespace keldrin {
+
+namespace {
+// A TAB separates the fields and a line break would end the line: neither may be part of one.
+QString oneField(const QString& text)
+{
+    QString field = text;
+    field.replace(QLatin1Char('\t'), QLatin1Char(' ')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    return field.trimmed();
+}
+} // namespace
+
+QList<SavedServer> SavedServers::parse(const QStringList& lines)
+{
+    QList<SavedServer> servers;
+    for (const QString& line : lines) {
+        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+        if (tab <= 0)
+            continue;
+        SavedServer server;
+        server.name = line.left(tab).trimmed();
+        server.address = line.mid(tab + 1).trimmed();
+        if (!server.name.isEmpty())
+            servers.append(server);
+    }
+    return servers;
+}
+
+void SavedServers::load(const QString& path, CredentialStore& store, const QString& storeUnreachable)
+{
+    m_servers = parse(LoadList(path));
+    m_forgottenKeys.clear();
+    m_changed = false;
+    m_storeError = storeUnreachable;
+    for (SavedServer& server : m_servers) {
+        if (!m_storeError.isEmpty())
+            break;
+        QString error;
+        const std::optional<QString> value = store.read(credentialKey(server.name), &error);
+        if (!error.isEmpty()) {
+            m_storeError = error;
+            break;
+        }
+        server.stored = value.value_or(QString());
+        server.password = *server.stored;
+    }
+}
+
+bool SavedServers::save(const QString& path, CredentialStore& store, QStringList* failedPasswords)
+{
+    if (m_storeError.isEmpty()) {
+        for (const QString& key : std::as_const(m_forgottenKeys)) {
+            QString error;
+            if (!store.write(key, QString(), &error)) {
+                m_storeError = error;
+                break;
+            }
+        }
+        m_forgottenKeys.clear();
+    }
+    for (SavedServer& server : m_servers) {
+        if (server.stored == server.password)
+            continue;
+        // Known to be out of reach: the user was told when that was found; nothing more to try.
+        if (!m_storeError.isEmpty())
+            continue;
+        QString error;
+        if (store.write(credentialKey(server.name), server.password, &error)) {
+            server.stored = server.password;
+            continue;
+        }
+        m_storeError = error;
+        if (failedPasswords)
+            failedPasswords->append(server.name);
+    }
+    if (!m_changed)
+        return true;
+    QStringList lines;
+    for (const SavedServer& server : std::as_const(m_servers))
+        lines.append(server.name + QLatin1Char('\t') + server.address);
+    if (!SaveList(path, lines))
+        return false;
+    m_changed = false;
+    return true;
+}
+
+SavedServers::Refusal SavedServers::remember(const QString& name, const QString& address, const QString& password)
+{
+    SavedServer server;
+    server.name = oneField(name);
+    server.address = oneField(address);
+    server.password = password;
+    if (server.name.isEmpty())
+        return Refusal::NoName;
+    if (server.address.isEmpty() || !server.address.contains(QLatin1Char(':')))
+        return Refusal::NoAddress;
+    for (SavedServer& existing : m_servers) {
+        if (existing.name == server.name) {
+            server.stored = existing.stored;
+            existing = server;
+            m_changed = true;
+            return Refusal::None;
+        }
+    }
+    m_servers.append(server);
+    m_changed = true;
+    return Refusal::None;
+}
+
+bool SavedServers::forget(const QString& name)
+{
+    for (qsizetype i = 0; i < m_servers.size(); ++i) {
+        if (m_servers.at(i).name == name) {
+            // An entry the store may hold is removed at the save; one never stored needs nothing.
+            if (m_servers.at(i).stored != QString())
+                m_forgottenKeys.append(credentialKey(name));
+            m_servers.removeAt(i);
+            m_changed = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+const SavedServer* SavedServers::find(const QString& name) const
+{
+    for (const SavedServer& server : m_servers) {
+        if (server.name == name)
+            return &server;
+    }
+    return nullptr;
+}
+
+} // namespace keldrin

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace keldrin {
+
+class CredentialStore;
+
+/// One saved server: the name the administrator gave it, the text of the server box (host:port) and
+/// its rcon password, which lives in the credential store and never in the file.
+struct SavedServer
+{
+    QString name;
+    QString address;
+    QString password;
+    std::optional<QString> stored; // what the credential store holds for it, when known
+};
+
+/// The saved servers and their file. The file, SavedServers.txt beside the other settings files,
+/// holds one server a line, name, a TAB and host:port, each line ended by CR LF, in the code page.
+/// Passwords go to the credential store, one entry per server under credentialKey(name). When the
+/// store cannot be reached, it is not asked again in the run and no password is saved.
+class SavedServers
+{
+public:
+    static constexpr const char* kFileName = "SavedServers.txt";
+
+    /// The servers of a file's lines; lines without a name or without a TAB are passed over.
+    static QList<SavedServer> parse(const QStringList& lines);
+    static QString credentialKey(const QString& name) { return QStringLiteral("SavedServer ") + name; }
+
+    /// Reads the file and each server's password from store. storeUnreachable: why the store is
+    /// already known to be out of reach this run (it is then not asked), or empty.
+    void load(const QString& path, CredentialStore& store, const QString& storeUnreachable);
+    /// Writes the file when something changed, and each new or changed password; forgotten servers'
+    /// entries are removed. failedPasswords: names whose password could not be stored.
+    bool save(const QString& path, CredentialStore& store, QStringList* failedPasswords);
+
+    enum class Refusal { None, NoName, NoAddress };
+    /// Saves address and password under name (blanks trimmed), replacing a server of that name.
+    Refusal remember(const QString& name, const QString& address, const QString& password);
+    /// Removes the server of that name; false when there is none.
+    bool forget(const QString& name);
+
+    const QList<SavedServer>& servers() const { return m_servers; }
+    const SavedServer* find(const QString& name) const;
+    /// Why the credential store could not be reached; empty while it could.
+    QString storeError() const { return m_storeError; }
+
+private:
+    QList<SavedServer> m_servers;
+    QStringList m_forgottenKeys;
+    bool m_changed = false;
+    QString m_storeError;
+};
+
+} // namespace keldrin

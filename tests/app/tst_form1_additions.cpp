@@ -1,0 +1,296 @@
+// The window's additions driven as a user does: typed boxes with their history, saved servers,
+// bans typed by hand and copying from the player list, with a UDP peer playing the server.
+#include "Form1.h"
+#include "MessageBox.h"
+#include "UdpPeer.h"
+#include "link/SendQueue.h"
+#include "platform/fake/FakePlatform.h"
+#include "ui_Form1.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace keldrin;
+using keldrin::test::UdpPeer;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Replaces a box's text as a user does: select all, type over it.
+void typeOver(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+}
+
+void enter(QLineEdit* box, const QString& text)
+{
+    typeOver(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+QAction* actionStartingWith(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->text().startsWith(text))
+            return a;
+    }
+    return nullptr;
+}
+
+// Clicks a menu item where it is drawn.
+bool clickItem(QMenu* menu, const QString& text)
+{
+    QAction* item = actionStartingWith(menu, text);
+    if (!item || !menu->isVisible())
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    return true;
+}
+
+QMenu* openServersMenu(Form1& w)
+{
+    QTest::mouseClick(w.controls().SavedServers, Qt::LeftButton);
+    auto* menu = w.findChild<QMenu*>(QStringLiteral("mnuServers"));
+    return menu && QTest::qWaitFor([menu] { return menu->isVisible(); }) ? menu : nullptr;
+}
+
+void rememberServer(Form1& w, const QString& name)
+{
+    QMenu* menu = openServersMenu(w);
+    QVERIFY(menu);
+    QVERIFY(clickItem(menu, QStringLiteral("Remember this server")));
+    auto* box = w.findChild<QLineEdit*>(QStringLiteral("SavedServerName"));
+    QTRY_VERIFY(box->isVisible());
+    QTest::keyClicks(box, name);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_VERIFY(!box->isVisible());
+}
+
+void chooseServer(Form1& w, const QString& name)
+{
+    QMenu* menu = openServersMenu(w);
+    QVERIFY(menu);
+    QVERIFY(clickItem(menu, name + QStringLiteral("  (")));
+}
+
+// Go to the peer, which answers the first query with the number of slots.
+void connectWithSlots(Form1& w, UdpPeer& server, int slotCount)
+{
+    typeOver(w.controls().Server, QStringLiteral("127.0.0.1:%1").arg(server.port()));
+    QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
+    w.timer1().stop();
+    w.Timer1_Timer();
+    QVERIFY(server.waitForDatagrams(1));
+    server.replyText("\"sv_maxclients\" is:\"" + QByteArray::number(slotCount) + "\"\n");
+    QTRY_COMPARE(w.state().maxClients, qint16(slotCount));
+}
+
+QByteArray status(const QByteArray& rows)
+{
+    return "map: obj/obj_team1\n"
+           "num score ping name            lastmsg address               qport rate  \n"
+           "--- ----- ---- --------------- ------- --------------------- ----- ----- \n"
+        + rows + "\n";
+}
+
+} // namespace
+
+class TestForm1Additions : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        MessageBox::setTestSink([](const QString& m) { QFAIL(qPrintable("unexpected message: " + m)); });
+    }
+    void cleanup() { MessageBox::setTestSink({}); }
+
+    void typedBoxesKeepTheirHistoryAcrossARestart()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        {
+            Form1 w(platform, dir.path());
+            w.show();
+            QLineEdit* raw = w.controls().Text1;
+            QLineEdit* say = w.controls().ConsoleSay;
+            enter(raw, QStringLiteral("status"));
+            enter(raw, QStringLiteral("rconPassword s3cret"));
+            enter(raw, QStringLiteral("sv_maplist"));
+            enter(raw, QStringLiteral("sv_maplist"));
+            enter(say, QStringLiteral("hello all"));
+            // Enter still queues every line and keeps the text.
+            QCOMPARE(w.queue().entries(),
+                     (QStringList {"status", "rconPassword s3cret", "sv_maplist", "sv_maplist", "say \"hello all\""}));
+            QCOMPARE(raw->text(), QStringLiteral("sv_maplist"));
+
+            const QStringList expected {"rconPassword s3cret", "status",     "status",
+                                        "rconPassword s3cret", "sv_maplist", ""};
+            QStringList shown;
+            for (Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}) {
+                QTest::keyClick(raw, key);
+                shown << raw->text();
+            }
+            QCOMPARE(shown, expected);
+            // Each box has its own lines.
+            QTest::keyClick(say, Qt::Key_Up);
+            QCOMPARE(say->text(), QStringLiteral("hello all"));
+            QTest::keyClick(say, Qt::Key_Up);
+            QCOMPARE(say->text(), QStringLiteral("hello all"));
+            QTest::keyClick(say, Qt::Key_Down);
+            QCOMPARE(say->text(), QString());
+            w.close();
+        }
+        QCOMPARE(fileBytes(dir.filePath(QStringLiteral("RawCommandHistory.txt"))),
+                 QByteArray("status\r\nsv_maplist\r\n"));
+        QCOMPARE(fileBytes(dir.filePath(QStringLiteral("ConsoleSayHistory.txt"))), QByteArray("hello all\r\n"));
+
+        Form1 again(platform, dir.path());
+        again.show();
+        QLineEdit* raw = again.controls().Text1;
+        raw->setFocus();
+        QTest::keyClick(raw, Qt::Key_Up);
+        QCOMPARE(raw->text(), QStringLiteral("sv_maplist"));
+        QTest::keyClick(raw, Qt::Key_Up);
+        QCOMPARE(raw->text(), QStringLiteral("status"));
+    }
+
+    void savedServersFillTheBoxesAndGoUsesThem()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        UdpPeer server;
+        const QString address = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        {
+            Form1 w(platform, dir.path());
+            w.show();
+            typeOver(w.controls().Server, address);
+            typeOver(w.controls().Rconpassword, QStringLiteral("alpha-pw"));
+            rememberServer(w, QStringLiteral("Alpha"));
+            typeOver(w.controls().Rconpassword, QStringLiteral("bravo-pw"));
+            rememberServer(w, QStringLiteral("Bravo"));
+            // Refused without a name, and said beside the box.
+            QMenu* menu = openServersMenu(w);
+            QVERIFY(clickItem(menu, QStringLiteral("Remember this server")));
+            auto* name = w.findChild<QLineEdit*>(QStringLiteral("SavedServerName"));
+            QTRY_VERIFY(name->isVisible());
+            QTest::keyClick(name, Qt::Key_Return);
+            QCOMPARE(w.findChild<QLabel*>(QStringLiteral("RememberServerHint"))->text(),
+                     QStringLiteral("Type a name first."));
+            QTest::keyClick(name, Qt::Key_Escape);
+            QTRY_VERIFY(!name->isVisible());
+            w.close();
+        }
+        QCOMPARE(fileBytes(dir.filePath(QStringLiteral("SavedServers.txt"))),
+                 ("Alpha\t" + address + "\r\nBravo\t" + address + "\r\n").toLatin1());
+
+        Form1 w(platform, dir.path());
+        w.show();
+        typeOver(w.controls().Server, QStringLiteral("elsewhere:1"));
+        QByteArray sent;
+        for (const QString& name : {QStringLiteral("Alpha"), QStringLiteral("Bravo")}) {
+            chooseServer(w, name);
+            QCOMPARE(w.controls().Server->text(), address);
+            QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
+            w.timer1().stop();
+            w.Timer1_Timer();
+            QVERIFY(server.waitForDatagrams(server.received.size() + 1));
+            sent += server.received.last() + '\n';
+        }
+        QCOMPARE(sent,
+                 QByteArray("\xFF\xFF\xFF\xFF\x02rcon \"alpha-pw\" sv_privateclients\n"
+                            "\xFF\xFF\xFF\xFF\x02rcon \"bravo-pw\" sv_privateclients\n"));
+
+        QMenu* menu = openServersMenu(w);
+        QVERIFY(clickItem(menu, QStringLiteral("Forget")));
+        QMenu* forget = actionStartingWith(menu, QStringLiteral("Forget"))->menu();
+        QTRY_VERIFY(forget->isVisible());
+        QVERIFY(clickItem(forget, QStringLiteral("Alpha")));
+        w.close();
+        const QByteArray file = fileBytes(dir.filePath(QStringLiteral("SavedServers.txt")));
+        QCOMPARE(file, ("Bravo\t" + address + "\r\n").toLatin1());
+        QVERIFY(!fileBytes(dir.filePath(QStringLiteral("kr3.ini"))).contains("-pw"));
+        QVERIFY(!platform.store.entries.contains(SavedServers::credentialKey(QStringLiteral("Alpha"))));
+        QCOMPARE(platform.store.entries.value(SavedServers::credentialKey(QStringLiteral("Bravo"))),
+                 QStringLiteral("bravo-pw"));
+    }
+
+    void bansTypedByHandKickRanges()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        UdpPeer server;
+        Form1 w(platform, dir.path());
+        w.show();
+        QLineEdit* box = w.controls().BanEntry;
+        QLabel* hint = w.controls().BanEntryHint;
+        enter(box, QStringLiteral("*"));
+        QCOMPARE(hint->text(), QStringLiteral("Refused: bans everyone"));
+        typeOver(box, QStringLiteral("10.0.0.*"));
+        QTest::mouseClick(w.controls().BanAdd, Qt::LeftButton);
+        typeOver(box, QStringLiteral(" 2001:db8:* "));
+        QTest::mouseClick(w.controls().BanAdd, Qt::LeftButton);
+        enter(box, QStringLiteral("10.0.0.*"));
+        QCOMPARE(hint->text(), QStringLiteral("Refused: already there"));
+        QCOMPARE(w.controls().Bans->count(), 2);
+        QCOMPARE(w.controls().Bans->item(1)->text(), QStringLiteral("2001:db8:*"));
+
+        connectWithSlots(w, server, 8);
+        server.replyText(status("  0     0   50 Near             0 10.0.0.7:1          1 25000\n"
+                                "  1     0   50 Far              0 10.0.0.70:1         1 25000\n"
+                                "  2     0   50 Other            0 10.0.1.7:1          1 25000\n"
+                                "  3     0   50 Six              0 [2001:db8::5]:1     1 25000\n"));
+        QTRY_VERIFY(w.queue().entries().contains(QStringLiteral("clientkick 3")));
+        QStringList kicks = w.queue().entries().filter(QStringLiteral("clientkick"));
+        QCOMPARE(kicks, (QStringList {"clientkick 0", "clientkick 1", "clientkick 3"}));
+    }
+
+    void copyFromThePlayerList()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        UdpPeer server;
+        Form1 w(platform, dir.path());
+        w.show();
+        connectWithSlots(w, server, 4);
+        server.replyText(status("  2     0   87 ^1Bad ^7\"Guy\";   0 10.0.0.7:27960      1 25000\n"));
+        QTreeWidget* list = w.controls().ListView1;
+        QTRY_COMPARE(list->topLevelItem(2) ? list->topLevelItem(2)->text(3) : QString(), QStringLiteral("10.0.0.7"));
+
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboard->text(), QString()); // nothing selected
+        const QPoint row = list->visualItemRect(list->topLevelItem(2)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+        QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clipboard->text(), QStringLiteral("2\t87\t^1Bad ^7\"Guy\";\t10.0.0.7"));
+
+        auto* menu = w.findChild<QMenu*>(QStringLiteral("mnuMenu"));
+        for (const QString& item : {QStringLiteral("Copy name"), QStringLiteral("Copy address")}) {
+            QTest::mouseClick(list->viewport(), Qt::RightButton, {}, row);
+            QTRY_VERIFY(menu->isVisible());
+            QVERIFY(clickItem(menu, item));
+            QCOMPARE(clipboard->text(),
+                     item == QLatin1String("Copy name") ? QStringLiteral("^1Bad ^7\"Guy\";")
+                                                        : QStringLiteral("10.0.0.7"));
+        }
+        // Copying sends nothing and queues nothing.
+        QCOMPARE(w.queue().entries().filter(QStringLiteral("clientkick")), QStringList());
+    }
+};
+
+QTEST_MAIN(TestForm1Additions)
+#include "tst_form1_additions.moc"

@@ -1,0 +1,79 @@
+"""Drives Keldrin's window over AT-SPI, as assistive technology would, one step per call.
+
+usage: window_atspi.py STEP [ARG...]
+  set NAME=VALUE...   types into the text boxes of those accessible names
+  get NAME            prints the text of a text box
+  press NAME          presses a push button
+  wait-describe NAME TEXT   waits up to 20 s until that description starts with TEXT
+Each step waits up to 15 s for the control to appear.
+"""
+import sys
+import time
+
+import pyatspi
+
+
+def app():
+    for a in pyatspi.Registry.getDesktop(0):
+        if a is not None and a.name == "keldrin":
+            return a
+    return None
+
+
+def find(node, test):
+    if node is None:
+        return None
+    try:
+        if test(node):
+            return node
+        for i in range(node.childCount):
+            hit = find(node.getChildAtIndex(i), test)
+            if hit is not None:
+                return hit
+    except Exception:
+        return None
+    return None
+
+
+def wait_for(test, what, timeout=15.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        hit = find(app(), test)
+        if hit is not None:
+            return hit
+        time.sleep(0.2)
+    sys.exit("no %s in the window" % what)
+
+
+def named(name, roles=None):
+    return lambda n: n.name == name and (roles is None or n.getRole() in roles)
+
+
+TEXT = (pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_ENTRY)
+
+
+def main():
+    step, args = sys.argv[1], sys.argv[2:]
+    if step == "set":
+        for arg in args:
+            name, _, value = arg.partition("=")
+            wait_for(named(name, TEXT), name).queryEditableText().setTextContents(value)
+    elif step == "get":
+        t = wait_for(named(args[0], TEXT), args[0]).queryText()
+        print(t.getText(0, t.characterCount))
+    elif step == "press":
+        wait_for(named(args[0], (pyatspi.ROLE_PUSH_BUTTON,)), args[0]).queryAction().doAction(0)
+    elif step == "wait-describe":
+        end = time.time() + 20.0
+        text = ""
+        while time.time() < end:
+            text = wait_for(named(args[0]), args[0]).description
+            if text.startswith(args[1]):
+                return
+            time.sleep(0.2)
+        sys.exit("%s says %r, not %r" % (args[0], text, args[1]))
+    else:
+        sys.exit("unknown step " + step)
+
+
+main()

@@ -1,0 +1,91 @@
+#include "TestFiles.h"
+#include "platform/fake/FakePlatform.h"
+#include "settings/SavedServers.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace keldrin;
+
+class TestSavedServers : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QLatin1String(SavedServers::kFileName)); }
+
+private Q_SLOTS:
+    void init() { QFile::remove(path()); }
+
+    void parse_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("name TAB address") << QStringList {"Alpha\t10.0.0.1:12203"} << QStringList {"Alpha"};
+        QTest::newRow("no TAB, no name, empty line: passed over")
+            << QStringList {"Alpha 10.0.0.1:12203", "\t10.0.0.1:1", "", "B\t1.2.3.4:5"} << QStringList {"B"};
+    }
+    void parse()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, names);
+        QStringList got;
+        for (const SavedServer& s : SavedServers::parse(lines))
+            got << s.name;
+        QCOMPARE(got, names);
+    }
+
+    void rememberSaveLoadForget()
+    {
+        FakeCredentialStore store;
+        SavedServers servers;
+        QCOMPARE(servers.remember(QStringLiteral(" Alpha\t1 "), QStringLiteral("10.0.0.1:12203"), QStringLiteral("pa")),
+                 SavedServers::Refusal::None);
+        QCOMPARE(servers.remember(QStringLiteral("Bravo"), QStringLiteral("10.0.0.2:12203"), QStringLiteral("pb")),
+                 SavedServers::Refusal::None);
+        QCOMPARE(servers.remember(QStringLiteral("  "), QStringLiteral("10.0.0.2:1"), QString()),
+                 SavedServers::Refusal::NoName);
+        QCOMPARE(servers.remember(QStringLiteral("C"), QStringLiteral("no-port"), QString()),
+                 SavedServers::Refusal::NoAddress);
+        QStringList failed;
+        QVERIFY(servers.save(path(), store, &failed));
+        QVERIFY(failed.isEmpty());
+        QCOMPARE(test::fileBytes(path()), QByteArray("Alpha 1\t10.0.0.1:12203\r\nBravo\t10.0.0.2:12203\r\n"));
+        QCOMPARE(store.entries.value(SavedServers::credentialKey(QStringLiteral("Bravo"))), QStringLiteral("pb"));
+
+        SavedServers again;
+        again.load(path(), store, QString());
+        QCOMPARE(again.servers().size(), 2);
+        QCOMPARE(again.find(QStringLiteral("Alpha 1"))->password, QStringLiteral("pa"));
+        // The same name again replaces the server.
+        again.remember(QStringLiteral("Bravo"), QStringLiteral("10.0.0.3:1"), QStringLiteral("pc"));
+        QVERIFY(again.forget(QStringLiteral("Alpha 1")));
+        QVERIFY(!again.forget(QStringLiteral("nobody")));
+        QVERIFY(again.save(path(), store, &failed));
+        QCOMPARE(test::fileBytes(path()), QByteArray("Bravo\t10.0.0.3:1\r\n"));
+        QVERIFY(!store.entries.contains(SavedServers::credentialKey(QStringLiteral("Alpha 1"))));
+        QCOMPARE(store.entries.value(SavedServers::credentialKey(QStringLiteral("Bravo"))), QStringLiteral("pc"));
+    }
+
+    void unreachableStoreSavesNoPassword()
+    {
+        FakeCredentialStore store;
+        test::putFile(path(), "Alpha\t10.0.0.1:1\r\n");
+        store.setAvailable(false);
+        SavedServers servers;
+        servers.load(path(), store, QString());
+        QVERIFY(!servers.storeError().isEmpty());
+        servers.remember(QStringLiteral("Bravo"), QStringLiteral("10.0.0.2:1"), QStringLiteral("pb"));
+        store.setAvailable(true);
+        QStringList failed;
+        // Not asked again in the run; the user was told when it was found.
+        QVERIFY(servers.save(path(), store, &failed));
+        QVERIFY(failed.isEmpty());
+        QVERIFY(store.entries.isEmpty());
+        QCOMPARE(test::fileBytes(path()), QByteArray("Alpha\t10.0.0.1:1\r\nBravo\t10.0.0.2:1\r\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSavedServers)
+#include "tst_savedservers.moc"
