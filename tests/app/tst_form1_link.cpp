@@ -397,6 +397,8 @@ private Q_SLOTS:
         w.Command1_Click();
         w.timer1().stop();
         w.Timer1_Timer();
+        if (keldrin::test::runningUnderWine())
+            QEXPECT_FAIL("", "Wine reports no ICMP port unreachable on a UDP socket; Windows does (WSAECONNRESET, with SIO_UDP_CONNRESET on, as Qt sets it)", Abort);
         QTRY_COMPARE(messages.size(), 1);
         QVERIFY(messages.first().startsWith(QStringLiteral("Can't connect to server.\r\n")));
         QVERIFY(!w.link().isOpen());
@@ -432,6 +434,8 @@ private Q_SLOTS:
         connect(&link, &RconLink::errorOccurred, this, [&] { ++errors; });
         QVERIFY(link.connectTo(QStringLiteral("127.0.0.1"), port, nullptr));
         QTRY_VERIFY(link.send("first"));
+        if (keldrin::test::runningUnderWine())
+            QEXPECT_FAIL("", "Wine reports no ICMP port unreachable on a UDP socket; Windows does (WSAECONNRESET, with SIO_UDP_CONNRESET on, as Qt sets it)", Abort);
         QTRY_VERIFY(errors > 0);
         QUdpSocket peer;
         QVERIFY(peer.bind(QHostAddress::LocalHost, port));
@@ -466,6 +470,8 @@ private Q_SLOTS:
         // The server stays silent while another socket aims replies straight at Keldrin's port: a
         // cvar answer, a status table and a user-information dump.
         QUdpSocket other;
+        if (keldrin::test::runningUnderWine() && address != QStringLiteral("127.0.0.1"))
+            QSKIP("Wine binds no loopback address but 127.0.0.1; Windows binds all of 127.0.0.0/8");
         QVERIFY(other.bind(QHostAddress(address), serverPort ? server.port() : 0));
         for (const QByteArray& text : {QByteArray("\"sv_maxclients\" is:\"8\"\n"), QByteArray("map: dm/x\n\n"),
                                        QByteArray("userinfo\n--------\n")}) {

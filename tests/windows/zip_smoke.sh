@@ -7,14 +7,16 @@
 # Then F1 is held in a stand-in for the game's window (another Wine program titled as the game):
 # GetAsyncKeyState and the foreground window's title must send the F1 script.
 # Usage (inside scripts/with-desktop, from scripts/windows --test):
-#   zip_smoke.sh ZIP SIMSERVER_EXE STANDIN_EXE
+#   zip_smoke.sh ZIP SIMSERVER STANDIN_EXE   (the simulated server built for Linux)
 set -euo pipefail
 ZIP=$1
 SIM=$2
 STANDIN=$3
 : "${WINEPREFIX:?WINEPREFIX must be set}"
 unset WINEPATH WINEQT_PLUGIN_PATH
-export LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 WINEDEBUG=-all
+export WINEDEBUG=-all
+# Wine takes the ANSI code page from the locale's name; the locale need not be installed here.
+wine() { LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 command wine "$@"; }
 
 T=$(mktemp -d /tmp/keldrin-zip.XXXXXX)
 SIMPID=
@@ -42,7 +44,7 @@ APP=$(find "$T/unpacked" -name keldrin.exe | head -1)
 DIR=$(dirname "$APP")
 
 PASSWORD=s3cret-zip
-wine "$SIM" --port 0 --password "$PASSWORD" --players 6 --seed 3 --verbose >"$T/sim.out" 2>"$T/sim.log" &
+"$SIM" --port 0 --password "$PASSWORD" --players 6 --seed 3 --verbose >"$T/sim.out" 2>"$T/sim.log" &
 SIMPID=$!
 for _ in $(seq 150); do
     grep -q '^listening on' "$T/sim.out" 2>/dev/null && break
@@ -53,7 +55,7 @@ PORT=$(tr -d '\r' <"$T/sim.out" | sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\
 
 printf '[Main]\r\nServer=127.0.0.1:%s\r\n' "$PORT" >"$DIR/kr3.ini"
 printf 'say zip-hotkey\r\n' >"$DIR/F1.txt"
-(cd "$DIR" && exec wine ./keldrin.exe) >"$T/keldrin.log" 2>&1 &
+(cd "$DIR" && wine ./keldrin.exe) >"$T/keldrin.log" 2>&1 &
 KPID=$!
 W=$(timeout 60 xdotool search --sync --name '^Keldrin 3\.2 - Tolvane$' | head -1) || fail "no window appeared"
 xdotool windowactivate --sync "$W" 2>/dev/null || true
