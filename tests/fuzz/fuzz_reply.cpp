@@ -11,9 +11,11 @@
 #include "players/PingHistory.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace keldrin;
 
@@ -54,13 +56,36 @@ public:
 };
 
 // The count of each slot may be 000 to 003; everything else is exactly what a fresh history holds.
+// Compared block by block against a fresh history kept per slot count: a history of 32,767 slots is
+// some 360,000 characters, and this check must not cost more than the code it checks.
 void checkPingHistory(const WindowState& st)
 {
-    static const QRegularExpression count(QStringLiteral("\\|00[0-3](?=\\\\|$)"));
-    QString normal = st.pingHistory;
-    normal.replace(count, QStringLiteral("|000"));
-    if (normal != PingHistory::build(st.maxClients))
+    static QString fresh;
+    static qint16 freshSlots = -1;
+    if (freshSlots != st.maxClients) {
+        fresh = PingHistory::build(st.maxClients);
+        freshSlots = st.maxClients;
+    }
+    const qsizetype n = st.pingHistory.size();
+    if (n != fresh.size())
         fail("ping history malformed", st.pingHistory);
+    const QChar* got = st.pingHistory.constData();
+    const QChar* want = fresh.constData();
+    constexpr qsizetype kBlock = 256;
+    for (qsizetype block = 0; block < n; block += kBlock) {
+        const qsizetype length = std::min(kBlock, n - block);
+        if (std::memcmp(got + block, want + block, size_t(length) * sizeof(QChar)) == 0)
+            continue;
+        for (qsizetype i = block; i < block + length; ++i) {
+            if (got[i] == want[i])
+                continue;
+            // Only the last digit of a count differs: "|00" before it, a marker or the end after it.
+            const bool lastDigit = i >= 3 && want[i - 3] == u'|' && want[i - 2] == u'0' && want[i - 1] == u'0'
+                && (i + 1 == n || want[i + 1] == u'\\');
+            if (!lastDigit || got[i] < u'1' || got[i] > u'3')
+                fail("ping history malformed", st.pingHistory.mid(std::max<qsizetype>(0, i - 20), 40));
+        }
+    }
 }
 
 // A line the automatic kicks queued: the fixed words, a name with nothing that could end the text,
@@ -112,11 +137,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString history = st.pingHistory;
     qint16 historySlots = st.maxClients;
     int queued = 0; // entries the fuzzer's own "status" polls put in
-    QByteArray rest = input.mid(4);
+    QByteArrayView rest = QByteArrayView(input).sliced(4);
     for (int n = 0; n < kMaxDatagrams && !rest.isEmpty(); ++n) {
         const qsizetype cut = rest.indexOf(kSeparator);
-        QByteArray datagram = cut < 0 ? rest : rest.left(cut);
-        rest = cut < 0 ? QByteArray() : rest.mid(cut + kSeparator.size());
+        QByteArray datagram = (cut < 0 ? rest : rest.first(cut)).toByteArray();
+        rest = cut < 0 ? QByteArrayView() : rest.sliced(cut + kSeparator.size());
         if (!datagram.startsWith('\xFF'))
             datagram.prepend(kHeader);
 
@@ -128,7 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!queue.isEmpty() && (flags & 32))
             queue.markHeadSent();
 
-        const QString consoleBefore = intake.console().text();
+        // The console before, kept as its length and a hash: a copy would make every append copy it.
+        const qsizetype consoleBefore = intake.console().text().size();
+        const size_t consoleHash = qHash(QStringView(intake.console().text()));
         const int dumpsBefore = host.dumps;
         if (intake.handleDatagram(datagram) != ReplyIntake::Outcome::Handled)
             fail("console failed");
@@ -140,7 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const ConsoleBuffer::Change& change = intake.consoleChange();
         if (change.cleared
                 ? !console.text().isEmpty()
-                : console.text() != consoleBefore + ConsoleBuffer::rewrite(st.replyText) + QLatin1String("\r\n"))
+                : console.text().size() < consoleBefore
+                    || qHash(QStringView(console.text()).left(consoleBefore)) != consoleHash
+                    || QStringView(console.text()).mid(consoleBefore)
+                        != QString(ConsoleBuffer::rewrite(st.replyText) + QLatin1String("\r\n")))
             fail("console change does not match");
         if (st.replyText.size() != datagram.size())
             fail("reply text lost bytes");
