@@ -25,6 +25,9 @@ constexpr int kMaxDatagrams = 16;
 const QByteArray kSeparator("\n@@\n");
 const QByteArray kHeader("\xFF\xFF\xFF\xFF\x01print\n", 11);
 const QString kGameTitle = QStringLiteral("Medal of Honor Allied Assault");
+// Heads that wait for a status table to tell whether they ran, put in front by the fuzzer itself.
+const QString kCheckedKick = QStringLiteral("clientkick 3");
+const QString kCheckedMap = QStringLiteral("map dm/mohdm1");
 
 [[noreturn]] void fail(const char* what, const QString& detail = {})
 {
@@ -96,7 +99,7 @@ void checkKickCommand(const QString& command)
     static const QRegularExpression banSay(QStringLiteral("^say \"kicking :[^\";\r\n]* for Banned IP !\"$"));
     static const QRegularExpression pingSay(
         QStringLiteral("^say Kicking : [^\";\r\n]* for High ping of : [^\";\r\n]*$"));
-    if (command == QLatin1String("status"))
+    if (command == QLatin1String("status") || command == kCheckedMap)
         return;
     if (!clientkick.match(command).hasMatch() && !banSay.match(command).hasMatch()
         && !pingSay.match(command).hasMatch())
@@ -134,6 +137,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     st.pingHistory = PingHistory::build(st.maxClients);
     intake.InitList(st.maxClients);
 
+    // A kick or a map change whose reply did not come, checked with a status query: the replies that
+    // follow decide whether it goes again.
+    for (const auto& [bit, head] : {std::pair {64, kCheckedKick}, std::pair {128, kCheckedMap}}) {
+        if (!(flags & bit))
+            continue;
+        queue.appendDirect(head);
+        ++queued;
+    }
+    if (!queue.isEmpty() && (flags & 192)) {
+        queue.markHeadSent();
+        std::optional<SendQueue::Due> due;
+        for (int tick = 0; tick < SendQueue::kWaitTicks && !due; ++tick)
+            due = queue.dueOnTick();
+        if (!due || !due->checksHead)
+            fail("a checked head was not checked");
+        queue.markSent(*due);
+    }
+
     QString history = st.pingHistory;
     qint16 historySlots = st.maxClients;
     int queued = 0; // entries the fuzzer's own "status" polls put in
@@ -150,8 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             queue.AddToQueue(QStringLiteral("status"));
             ++queued;
         }
-        if (!queue.isEmpty() && (flags & 32))
+        if (!queue.isEmpty() && (flags & 32) && !queue.checkingHead())
             queue.markHeadSent();
+        const bool checking = queue.checkingHead();
 
         // The console before, kept as its length and a hash: a copy would make every append copy it.
         const qsizetype consoleBefore = intake.console().text().size();
@@ -165,9 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (console.text().size() > ConsoleBuffer::kLimit)
             fail("console past its cap");
         const ConsoleBuffer::Change& change = intake.consoleChange();
-        if (change.cleared
-                ? !console.text().isEmpty()
-                : console.text().size() < consoleBefore
+        if (change.cleared ? !console.text().isEmpty()
+                           : console.text().size() < consoleBefore
                     || qHash(QStringView(console.text()).left(consoleBefore)) != consoleHash
                     || QStringView(console.text()).mid(consoleBefore)
                         != QString(ConsoleBuffer::rewrite(st.replyText) + QLatin1String("\r\n")))
@@ -198,6 +219,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             || maps.selected >= maps.entries.size())
             fail("map list out of range");
 
+        // A check ends with any reply: the head goes, or stays to be sent again, never both or neither.
+        if (checking && (queue.checkingHead() || queue.headSent()))
+            fail("a check outlived its reply");
         for (int i = 0; i < queue.size(); ++i)
             checkKickCommand(queue.at(i));
         // The queue grows only by the fuzzer's polls and two lines per status row at most.

@@ -174,7 +174,7 @@ void ImpairRelay::readClients()
             client->upstream = std::make_unique<QUdpSocket>();
             // Not connected: an unreachable server must not silence the socket for good.
             client->upstream->bind(m_server.protocol() == QAbstractSocket::IPv6Protocol ? QHostAddress::AnyIPv6
-                                                                                          : QHostAddress::AnyIPv4,
+                                                                                        : QHostAddress::AnyIPv4,
                                    0);
             Client* raw = client.get();
             connect(raw->upstream.get(), &QUdpSocket::readyRead, this, [this, raw] { readServer(raw); });

@@ -9,8 +9,8 @@
 
 #include <cstdio>
 
-using keldrin::relay::ImpairRelay;
 using keldrin::relay::Impairment;
+using keldrin::relay::ImpairRelay;
 
 namespace {
 [[noreturn]] void usage(const QString& message)
@@ -47,7 +47,8 @@ int main(int argc, char* argv[])
                                 QStringLiteral("host:port"));
     const QCommandLineOption both(QStringLiteral("both"), QStringLiteral("Impairment of both directions."),
                                   QStringLiteral("impairment"));
-    const QCommandLineOption up(QStringLiteral("up"), QStringLiteral("Impairment towards the server (overrides --both)."),
+    const QCommandLineOption up(QStringLiteral("up"),
+                                QStringLiteral("Impairment towards the server (overrides --both)."),
                                 QStringLiteral("impairment"));
     const QCommandLineOption down(QStringLiteral("down"),
                                   QStringLiteral("Impairment towards the client (overrides --both)."),
