@@ -137,6 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     st.pingHistory = PingHistory::build(st.maxClients);
     intake.InitList(st.maxClients);
 
+    QString history = st.pingHistory;
+    qint16 historySlots = st.maxClients;
+    int queued = 0; // entries the fuzzer itself put in
     // A kick or a map change whose reply did not come, checked with a status query: the replies that
     // follow decide whether it goes again.
     for (const auto& [bit, head] : {std::pair {64, kCheckedKick}, std::pair {128, kCheckedMap}}) {
@@ -155,9 +158,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         queue.markSent(*due);
     }
 
-    QString history = st.pingHistory;
-    qint16 historySlots = st.maxClients;
-    int queued = 0; // entries the fuzzer's own "status" polls put in
     QByteArrayView rest = QByteArrayView(input).sliced(4);
     for (int n = 0; n < kMaxDatagrams && !rest.isEmpty(); ++n) {
         const qsizetype cut = rest.indexOf(kSeparator);
