@@ -83,9 +83,9 @@ void Form1::AddToQueue(const QString& command)
 
 void Form1::SendFirst()
 {
-    const QString* head = m_queue->head();
-    if (head && SendRcon(*head))
-        m_queue->markHeadSent();
+    const std::optional<SendQueue::Due> due = m_queue->dueOnTick();
+    if (due && SendRcon(due->command))
+        m_queue->markSent(*due);
 }
 
 void Form1::RemoveFirst()

@@ -1,5 +1,6 @@
 #include "ReplyIntake.h"
 
+#include "link/ResendRule.h"
 #include "link/SendQueue.h"
 #include "link/WindowState.h"
 #include "platform/CodePage.h"
@@ -78,8 +79,7 @@ ReplyIntake::ReplyIntake(WindowState& state, SendQueue& queue, ReplyHost& host)
 
 ReplyIntake::Outcome ReplyIntake::handleDatagram(const QByteArray& datagram)
 {
-    // The pairing rule of the queue decides whether the head goes: only a head that was sent.
-    m_queue.RemoveFirst();
+    pairWithHead(datagram);
 
     m_consoleChange = {};
     try {
@@ -93,11 +93,34 @@ ReplyIntake::Outcome ReplyIntake::handleDatagram(const QByteArray& datagram)
     crlfText.replace(u'\n', kCrLf);
     handleCvar(crlfText);
 
-    if (replyStartsWith(st.replyText, QLatin1String("map:")))
+    if (replyStartsWith(st.replyText, QLatin1String("map:"))) {
+        m_lastStatusMap = statusMapName(crlfText).value_or(QString());
         ParseStatus(crlfText);
+    }
     if (replyStartsWith(st.replyText, QLatin1String("userinfo")))
         m_host.showUserInfo(st.replyText);
     return Outcome::Handled;
+}
+
+void ReplyIntake::pairWithHead(const QByteArray& datagram)
+{
+    // The pairing rule of the queue decides whether the head goes: only a head that was sent.
+    if (!m_queue.checkingHead()) {
+        m_queue.RemoveFirst();
+        return;
+    }
+    // A status query went out to check the head: its table decides, judged against the player list
+    // before this table rebuilds it. Any other reply is the head's own, late.
+    QString text = CodePage::toUnicode(datagram);
+    if (!replyStartsWith(text, QLatin1String("map:"))) {
+        m_queue.RemoveFirst();
+        return;
+    }
+    text.replace(u'\n', kCrLf);
+    if (statusShowsItRan(*m_queue.head(), text, m_players, m_lastStatusMap))
+        m_queue.RemoveFirst();
+    else
+        m_queue.headDidNotRun();
 }
 
 void ReplyIntake::handleCvar(const QString& crlfText)

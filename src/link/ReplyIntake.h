@@ -81,6 +81,7 @@ private:
         BanList bans;
         PingRule ping;
     };
+    void pairWithHead(const QByteArray& datagram);
     void handleCvar(const QString& crlfText);
     bool ParseStatusRow(QStringView line, std::optional<RowRules>& rules);
     void selectMap(const QString& name);
@@ -92,6 +93,7 @@ private:
     ConsoleBuffer::Change m_consoleChange;
     PlayerList m_players;
     MapListState m_mapList;
+    QString m_lastStatusMap; // the map the last status table named
 };
 
 } // namespace keldrin

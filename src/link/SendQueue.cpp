@@ -1,5 +1,7 @@
 #include "SendQueue.h"
 
+#include "ResendRule.h"
+
 namespace keldrin {
 
 namespace {
@@ -51,7 +53,7 @@ void SendQueue::appendDirect(const QString& command)
     if (command == kStatus)
         ++m_statusCount;
     if (row == 0)
-        m_headSent = false;
+        newHead();
     endInsertRows();
 }
 
@@ -114,9 +116,55 @@ bool SendQueue::RemoveFirst()
     if (m_entries.front() == kStatus)
         --m_statusCount;
     m_entries.pop_front();
-    m_headSent = false;
+    newHead();
     endRemoveRows();
     return true;
+}
+
+void SendQueue::newHead()
+{
+    m_headSent = false;
+    m_waitTicks = 0;
+    m_checking = false;
+}
+
+void SendQueue::markHeadSent()
+{
+    m_headSent = !m_entries.empty();
+    m_waitTicks = 0;
+}
+
+std::optional<SendQueue::Due> SendQueue::dueOnTick()
+{
+    if (m_entries.empty())
+        return std::nullopt;
+    const QString& head = m_entries.front();
+    if (!m_headSent)
+        return Due {head};
+    const Resend rule = resendRule(head);
+    if (rule == Resend::EveryTick)
+        return Due {head};
+    // The check is a query: it goes again every tick until a reply comes.
+    if (m_checking)
+        return Due {kStatus, true};
+    if (++m_waitTicks < kWaitTicks)
+        return std::nullopt;
+    if (rule == Resend::AfterStatus)
+        return Due {kStatus, true};
+    return Due {head};
+}
+
+void SendQueue::markSent(const Due& due)
+{
+    if (due.checksHead)
+        m_checking = !m_entries.empty();
+    else
+        markHeadSent();
+}
+
+void SendQueue::headDidNotRun()
+{
+    newHead();
 }
 
 QString SendQueue::displayText(const QString& entry)

@@ -3,6 +3,7 @@
 #include <QAbstractListModel>
 #include <QStringList>
 #include <deque>
+#include <optional>
 
 namespace keldrin {
 
@@ -12,6 +13,10 @@ namespace keldrin {
 /// Pairing rule: a reply removes the head only if that head has been sent since it became the
 /// head, so a reply that arrives while paused, the second datagram of a split reply or a late
 /// answer to a resent command never drops a command that the server has not seen.
+///
+/// Resending: an unanswered head goes again on every tick, unless it changes the game (resendRule()):
+/// such a head waits kWaitTicks ticks for its reply, and is then sent again, or first checked with a
+/// status query whose table shows whether it ran.
 class SendQueue : public QAbstractListModel
 {
     Q_OBJECT
@@ -39,7 +44,25 @@ public:
     /// The head, or nullptr when the queue is empty. It stays in the queue.
     const QString* head() const { return m_entries.empty() ? nullptr : &m_entries.front(); }
     /// Records that the head went out to the server, so that the next reply may remove it.
-    void markHeadSent() { m_headSent = !m_entries.empty(); }
+    void markHeadSent();
+
+    /// Ticks that an unanswered head that changes the game waits before it is sent again or checked:
+    /// longer than a slow reply across the world, or a server busy loading a map, take.
+    static constexpr int kWaitTicks = 5;
+    /// One datagram of a tick: the head, or the status query that checks whether the head ran.
+    struct Due
+    {
+        QString command;
+        bool checksHead = false;
+    };
+    /// Called once per tick: what the tick sends, or nothing while the head waits for its reply.
+    std::optional<Due> dueOnTick();
+    /// The datagram that dueOnTick() gave went out.
+    void markSent(const Due& due);
+    /// True once a status query has gone out to check the head: the next status table decides.
+    bool checkingHead() const { return m_checking; }
+    /// The status table showed that the head did not run: it goes again on the next tick.
+    void headDidNotRun();
     /// Called once per reply datagram: removes the head if it has been sent. True when removed.
     bool RemoveFirst();
     bool headSent() const { return m_headSent; }
@@ -49,10 +72,13 @@ public:
 
 private:
     void removeEntries(const std::vector<int>& sortedRows);
+    void newHead();
 
     std::deque<QString> m_entries;
     int m_statusCount = 0;
     bool m_headSent = false;
+    int m_waitTicks = 0; // ticks since the head was last sent
+    bool m_checking = false;
 };
 
 } // namespace keldrin

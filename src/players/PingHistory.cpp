@@ -1,5 +1,7 @@
 #include "PingHistory.h"
 
+#include <limits>
+
 namespace keldrin::PingHistory {
 
 namespace {
@@ -42,20 +44,40 @@ qsizetype lastDigitIndex(const QString& history, int n)
         return -1;
     return digit;
 }
+
+// Written in place: one small string per slot number would cost more than the whole history.
+QString written(int slotCount)
+{
+    QString history(entryOffset(slotCount), Qt::Uninitialized);
+    QChar* out = history.data();
+    for (int n = 0; n < slotCount; ++n) {
+        for (const QChar c : kMarker)
+            *out++ = c;
+        char digits[10];
+        int length = 0;
+        for (int v = n; length == 0 || v > 0; v /= 10)
+            digits[length++] = char('0' + v % 10);
+        while (length > 0)
+            *out++ = QLatin1Char(digits[--length]);
+        for (const char c : {'|', '0', '0', '0'})
+            *out++ = QLatin1Char(c);
+    }
+    return history;
+}
 } // namespace
 
 QString build(qint16 slotCount)
 {
-    QString history;
     if (slotCount <= 0)
-        return history;
-    history.reserve(entryOffset(slotCount));
-    for (int n = 0; n < slotCount; ++n) {
-        history += kMarker;
-        history += QString::number(n);
-        history += QLatin1String("|000");
-    }
-    return history;
+        return {};
+    // A server may claim up to 32,767 slots, some 360,000 characters, at every sv_maxclients reply.
+    // Every history of many slots is a beginning of the same text: written once, and shared by each
+    // history until a strike changes that history's own copy.
+    constexpr qint16 kWrittenEachTime = 128;
+    if (slotCount <= kWrittenEachTime)
+        return written(slotCount);
+    static const QString all = written(std::numeric_limits<qint16>::max());
+    return QString::fromRawData(all.constData(), entryOffset(slotCount));
 }
 
 QString PingCheck(const QString& pingHistory, qint16 IDNumber)

@@ -9,19 +9,17 @@ bool PlayerList::InitList(qint16 sv_maxclients, qint16 privateClients)
     ++m_generation;
     const int slotCount = std::max<int>(sv_maxclients, 0);
     const int privateSlots = std::clamp<int>(privateClients, 0, slotCount);
-    if (slotCount != size() || privateSlots != m_privateSlots) {
-        m_slots.assign(size_t(slotCount), PlayerSlot {});
-        m_isChanged.assign(size_t(slotCount), 0);
-        m_changed.clear();
+    if (slotCount != m_slotCount || privateSlots != m_privateSlots) {
+        m_slotCount = slotCount;
         m_filled.clear();
+        m_isChanged.clear();
+        m_changed.clear();
         m_privateSlots = privateSlots;
         m_shapeChanged = true;
     } else {
         // Same shape as before: only the lines that a status row filled need emptying.
-        for (int slot : m_filled) {
-            m_slots[size_t(slot)] = PlayerSlot {};
-            markChanged(slot);
-        }
+        for (auto it = m_filled.keyBegin(); it != m_filled.keyEnd(); ++it)
+            markChanged(*it);
         m_filled.clear();
     }
     return slotCount > 0;
@@ -29,19 +27,25 @@ bool PlayerList::InitList(qint16 sv_maxclients, qint16 privateClients)
 
 bool PlayerList::Add2List(qint16 IDNumber, const QString& ping, const QString& Nick, const QString& IP)
 {
-    if (IDNumber < 0 || IDNumber >= size())
+    if (IDNumber < 0 || IDNumber >= m_slotCount)
         return false;
-    m_slots[size_t(IDNumber)] = PlayerSlot {ping, Nick, IP};
-    m_filled.push_back(IDNumber);
+    m_filled.insert(IDNumber, PlayerSlot {ping, Nick, IP});
     markChanged(IDNumber);
     return true;
 }
 
+const PlayerSlot& PlayerList::at(int slot) const
+{
+    static const PlayerSlot empty;
+    const auto it = m_filled.constFind(slot);
+    return it == m_filled.cend() ? empty : *it;
+}
+
 void PlayerList::markChanged(int slot)
 {
-    if (m_shapeChanged || m_isChanged[size_t(slot)])
+    if (m_shapeChanged || m_isChanged.contains(slot))
         return;
-    m_isChanged[size_t(slot)] = 1;
+    m_isChanged.insert(slot);
     m_changed.push_back(slot);
 }
 
@@ -50,7 +54,7 @@ bool PlayerList::takeShapeChanged()
     const bool changed = m_shapeChanged;
     m_shapeChanged = false;
     if (changed) {
-        std::fill(m_isChanged.begin(), m_isChanged.end(), 0);
+        m_isChanged.clear();
         m_changed.clear();
     }
     return changed;
@@ -58,8 +62,7 @@ bool PlayerList::takeShapeChanged()
 
 std::vector<int> PlayerList::takeChangedSlots()
 {
-    for (int slot : m_changed)
-        m_isChanged[size_t(slot)] = 0;
+    m_isChanged.clear();
     return std::exchange(m_changed, {});
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 #include <vector>
@@ -16,7 +18,8 @@ struct PlayerSlot
 
 /// The player list as data: one line per server slot, the first privateClients of them private
 /// (shown on green). The window mirrors it; to keep that cheap with many slots, the list records
-/// which lines changed since the window last looked.
+/// which lines changed since the window last looked. Only filled lines are stored, so that a server
+/// claiming 32,767 slots costs no more than the players it lists.
 class PlayerList
 {
 public:
@@ -26,8 +29,8 @@ public:
     /// Fills the line of slot IDNumber. False, and nothing changes, when there is no such line.
     bool Add2List(qint16 IDNumber, const QString& ping, const QString& Nick, const QString& IP);
 
-    int size() const { return int(m_slots.size()); }
-    const PlayerSlot& at(int slot) const { return m_slots[size_t(slot)]; }
+    int size() const { return m_slotCount; }
+    const PlayerSlot& at(int slot) const;
     bool isPrivate(int slot) const { return slot < m_privateSlots; }
 
     /// Counts every InitList: the window's selection does not survive a rebuild.
@@ -40,10 +43,10 @@ public:
 private:
     void markChanged(int slot);
 
-    std::vector<PlayerSlot> m_slots;
-    std::vector<int> m_filled; // lines with a cell set since the last InitList
+    int m_slotCount = 0;
+    QHash<int, PlayerSlot> m_filled; // lines with a cell set since the last InitList
     std::vector<int> m_changed;
-    std::vector<char> m_isChanged;
+    QSet<int> m_isChanged;
     int m_privateSlots = 0;
     quint64 m_generation = 0;
     bool m_shapeChanged = false;

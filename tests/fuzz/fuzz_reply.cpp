@@ -11,9 +11,11 @@
 #include "players/PingHistory.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace keldrin;
 
@@ -23,6 +25,9 @@ constexpr int kMaxDatagrams = 16;
 const QByteArray kSeparator("\n@@\n");
 const QByteArray kHeader("\xFF\xFF\xFF\xFF\x01print\n", 11);
 const QString kGameTitle = QStringLiteral("Medal of Honor Allied Assault");
+// Heads that wait for a status table to tell whether they ran, put in front by the fuzzer itself.
+const QString kCheckedKick = QStringLiteral("clientkick 3");
+const QString kCheckedMap = QStringLiteral("map dm/mohdm1");
 
 [[noreturn]] void fail(const char* what, const QString& detail = {})
 {
@@ -54,13 +59,36 @@ public:
 };
 
 // The count of each slot may be 000 to 003; everything else is exactly what a fresh history holds.
+// Compared block by block against a fresh history kept per slot count: a history of 32,767 slots is
+// some 360,000 characters, and this check must not cost more than the code it checks.
 void checkPingHistory(const WindowState& st)
 {
-    static const QRegularExpression count(QStringLiteral("\\|00[0-3](?=\\\\|$)"));
-    QString normal = st.pingHistory;
-    normal.replace(count, QStringLiteral("|000"));
-    if (normal != PingHistory::build(st.maxClients))
+    static QString fresh;
+    static qint16 freshSlots = -1;
+    if (freshSlots != st.maxClients) {
+        fresh = PingHistory::build(st.maxClients);
+        freshSlots = st.maxClients;
+    }
+    const qsizetype n = st.pingHistory.size();
+    if (n != fresh.size())
         fail("ping history malformed", st.pingHistory);
+    const QChar* got = st.pingHistory.constData();
+    const QChar* want = fresh.constData();
+    constexpr qsizetype kBlock = 256;
+    for (qsizetype block = 0; block < n; block += kBlock) {
+        const qsizetype length = std::min(kBlock, n - block);
+        if (std::memcmp(got + block, want + block, size_t(length) * sizeof(QChar)) == 0)
+            continue;
+        for (qsizetype i = block; i < block + length; ++i) {
+            if (got[i] == want[i])
+                continue;
+            // Only the last digit of a count differs: "|00" before it, a marker or the end after it.
+            const bool lastDigit = i >= 3 && want[i - 3] == u'|' && want[i - 2] == u'0' && want[i - 1] == u'0'
+                && (i + 1 == n || want[i + 1] == u'\\');
+            if (!lastDigit || got[i] < u'1' || got[i] > u'3')
+                fail("ping history malformed", st.pingHistory.mid(std::max<qsizetype>(0, i - 20), 40));
+        }
+    }
 }
 
 // A line the automatic kicks queued: the fixed words, a name with nothing that could end the text,
@@ -71,7 +99,7 @@ void checkKickCommand(const QString& command)
     static const QRegularExpression banSay(QStringLiteral("^say \"kicking :[^\";\r\n]* for Banned IP !\"$"));
     static const QRegularExpression pingSay(
         QStringLiteral("^say Kicking : [^\";\r\n]* for High ping of : [^\";\r\n]*$"));
-    if (command == QLatin1String("status"))
+    if (command == QLatin1String("status") || command == kCheckedMap)
         return;
     if (!clientkick.match(command).hasMatch() && !banSay.match(command).hasMatch()
         && !pingSay.match(command).hasMatch())
@@ -111,12 +139,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QString history = st.pingHistory;
     qint16 historySlots = st.maxClients;
-    int queued = 0; // entries the fuzzer's own "status" polls put in
-    QByteArray rest = input.mid(4);
+    int queued = 0; // entries the fuzzer itself put in
+    // A kick or a map change whose reply did not come, checked with a status query: the replies that
+    // follow decide whether it goes again.
+    for (const auto& [bit, head] : {std::pair {64, kCheckedKick}, std::pair {128, kCheckedMap}}) {
+        if (!(flags & bit))
+            continue;
+        queue.appendDirect(head);
+        ++queued;
+    }
+    if (!queue.isEmpty() && (flags & 192)) {
+        queue.markHeadSent();
+        std::optional<SendQueue::Due> due;
+        for (int tick = 0; tick < SendQueue::kWaitTicks && !due; ++tick)
+            due = queue.dueOnTick();
+        if (!due || !due->checksHead)
+            fail("a checked head was not checked");
+        queue.markSent(*due);
+    }
+
+    QByteArrayView rest = QByteArrayView(input).sliced(4);
     for (int n = 0; n < kMaxDatagrams && !rest.isEmpty(); ++n) {
         const qsizetype cut = rest.indexOf(kSeparator);
-        QByteArray datagram = cut < 0 ? rest : rest.left(cut);
-        rest = cut < 0 ? QByteArray() : rest.mid(cut + kSeparator.size());
+        QByteArray datagram = (cut < 0 ? rest : rest.first(cut)).toByteArray();
+        rest = cut < 0 ? QByteArrayView() : rest.sliced(cut + kSeparator.size());
         if (!datagram.startsWith('\xFF'))
             datagram.prepend(kHeader);
 
@@ -125,10 +171,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             queue.AddToQueue(QStringLiteral("status"));
             ++queued;
         }
-        if (!queue.isEmpty() && (flags & 32))
+        if (!queue.isEmpty() && (flags & 32) && !queue.checkingHead())
             queue.markHeadSent();
+        const bool checking = queue.checkingHead();
 
-        const QString consoleBefore = intake.console().text();
+        // The console before, kept as its length and a hash: a copy would make every append copy it.
+        const qsizetype consoleBefore = intake.console().text().size();
+        const size_t consoleHash = qHash(QStringView(intake.console().text()));
         const int dumpsBefore = host.dumps;
         if (intake.handleDatagram(datagram) != ReplyIntake::Outcome::Handled)
             fail("console failed");
@@ -138,9 +187,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (console.text().size() > ConsoleBuffer::kLimit)
             fail("console past its cap");
         const ConsoleBuffer::Change& change = intake.consoleChange();
-        if (change.cleared
-                ? !console.text().isEmpty()
-                : console.text() != consoleBefore + ConsoleBuffer::rewrite(st.replyText) + QLatin1String("\r\n"))
+        if (change.cleared ? !console.text().isEmpty()
+                           : console.text().size() < consoleBefore
+                    || qHash(QStringView(console.text()).left(consoleBefore)) != consoleHash
+                    || QStringView(console.text()).mid(consoleBefore)
+                        != QString(ConsoleBuffer::rewrite(st.replyText) + QLatin1String("\r\n")))
             fail("console change does not match");
         if (st.replyText.size() != datagram.size())
             fail("reply text lost bytes");
@@ -168,6 +219,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             || maps.selected >= maps.entries.size())
             fail("map list out of range");
 
+        // A check ends with any reply: the head goes, or stays to be sent again, never both or neither.
+        if (checking && (queue.checkingHead() || queue.headSent()))
+            fail("a check outlived its reply");
         for (int i = 0; i < queue.size(); ++i)
             checkKickCommand(queue.at(i));
         // The queue grows only by the fuzzer's polls and two lines per status row at most.

@@ -253,6 +253,56 @@ private Q_SLOTS:
         QTEST(rig.st.mapListReply, "stored");
     }
 
+    // A kick or a map change whose reply did not come is checked with a status query; the table that
+    // answers it decides whether it goes again.
+    void statusCheckDecidesAboutTheHead_data()
+    {
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("ran");
+        const QByteArray bob = row(3, "40", "Bob", "10.0.0.7:1");
+        const QByteArray carl = row(4, "40", "Carl", "10.0.0.8:1");
+        QTest::newRow("kicked player still there") << "clientkick 3" << statusReply({bob, carl}) << false;
+        QTest::newRow("slot empty") << "clientkick 3" << statusReply({carl}) << true;
+        QTest::newRow("slot shows the zombie of a kick")
+            << "clientkick 3"
+            << statusReply({"  3     0 ZMBI                    1600 10.0.0.7:1             5151 99999"}) << true;
+        QTest::newRow("slot taken by another player")
+            << "clientkick 3" << statusReply({row(3, "40", "Newcomer", "10.0.0.9:1")}) << true;
+        QTest::newRow("slot that is no number") << "clientkick x" << statusReply({bob}) << true;
+        QTest::newRow("table names the new map") << "map dm/mohdm2" << statusReply({bob}, true, "dm/mohdm2") << true;
+        QTest::newRow("map name in other capitals") << "map DM/mohdm2" << statusReply({bob}, true, "dm/mohdm2") << true;
+        QTest::newRow("table still names the old map") << "map dm/mohdm2" << statusReply({bob}) << false;
+        QTest::newRow("reload of the map playing") << "map obj/obj_team2" << statusReply({bob}) << false;
+        QTest::newRow("late reply of the head itself") << "clientkick 3" << header() + "broadcast: print \"Bob\"\n"
+                                                       << true;
+    }
+    void statusCheckDecidesAboutTheHead()
+    {
+        QFETCH(QString, head);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, ran);
+        Rig rig;
+        rig.slots_(8);
+        rig.reply(statusReply({row(3, "40", "Bob", "10.0.0.7:1"), row(4, "40", "Carl", "10.0.0.8:1")}));
+        rig.queue.appendDirect(head);
+        rig.queue.appendDirect(QStringLiteral("next"));
+        rig.queue.markHeadSent();
+        std::optional<SendQueue::Due> due;
+        for (int i = 0; i < SendQueue::kWaitTicks && !due; ++i)
+            due = rig.queue.dueOnTick();
+        QVERIFY(due && due->checksHead);
+        rig.queue.markSent(*due);
+
+        rig.reply(answer);
+        QCOMPARE(rig.queue.entries(), ran ? QStringList {"next"} : (QStringList {head, "next"}));
+        QVERIFY(!rig.queue.checkingHead());
+        QCOMPARE(rig.queue.headSent(), false);
+        // The table is still an ordinary status reply for the player list.
+        if (answer.contains("map: "))
+            QCOMPARE(rig.cells(4).at(1), answer.contains("Carl") ? QStringLiteral("Carl") : QString());
+    }
+
     void statusFillsTheListAndSelectsTheMap()
     {
         Rig rig;

@@ -104,6 +104,79 @@ private Q_SLOTS:
         QVERIFY(!q->RemoveFirst());
     }
 
+    // What the ticks send while nothing answers: h the head, s a status query that checks the head,
+    // . nothing.
+    void unansweredHeadIsSentAgain_data()
+    {
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("query, every tick") << "sv_maxclients"
+                                           << "hhhhhhhhhhhh";
+        QTest::newRow("setting, every tick") << "timelimit 20"
+                                             << "hhhhhhhhhhhh";
+        QTest::newRow("a word that only starts like map") << "mapname"
+                                                          << "hhhhhhhhhhhh";
+        QTest::newRow("say, after the wait") << "say \"hello\""
+                                             << "h....h....h.";
+        QTest::newRow("restart, after the wait") << "restart"
+                                                 << "h....h....h.";
+        QTest::newRow("map, checked after the wait") << "map dm/mohdm1"
+                                                     << "h....sssssss";
+        QTest::newRow("clientkick in capitals, checked") << "  CLIENTKICK 3"
+                                                         << "h....sssssss";
+    }
+    void unansweredHeadIsSentAgain()
+    {
+        QFETCH(QString, head);
+        QFETCH(QString, sent);
+        SendQueue* q = filled({head, "next"}, this);
+        QString got;
+        for (int tick = 0; tick < sent.size(); ++tick) {
+            const std::optional<SendQueue::Due> due = q->dueOnTick();
+            if (!due) {
+                got += u'.';
+                continue;
+            }
+            QCOMPARE(due->command, due->checksHead ? QStringLiteral("status") : head);
+            got += due->checksHead ? u's' : u'h';
+            q->markSent(*due);
+        }
+        QCOMPARE(got, sent);
+        QCOMPARE(q->size(), 2);
+    }
+
+    void checkedHeadGoesAgainOnlyWhenItDidNotRun()
+    {
+        SendQueue* q = filled({"clientkick 4", "next"}, this);
+        auto tick = [q] {
+            const std::optional<SendQueue::Due> due = q->dueOnTick();
+            if (due)
+                q->markSent(*due);
+            return due ? (due->checksHead ? QStringLiteral("check") : due->command) : QString();
+        };
+        QCOMPARE(tick(), QStringLiteral("clientkick 4"));
+        for (int i = 1; i < SendQueue::kWaitTicks; ++i)
+            QCOMPARE(tick(), QString());
+        QCOMPARE(tick(), QStringLiteral("check"));
+        QVERIFY(q->checkingHead());
+        q->headDidNotRun();
+        QVERIFY(!q->checkingHead());
+        QCOMPARE(tick(), QStringLiteral("clientkick 4"));
+        QCOMPARE(tick(), QString());
+        // A reply during the wait takes the head, and the next one goes on the next tick.
+        QVERIFY(q->RemoveFirst());
+        QCOMPARE(tick(), QStringLiteral("next"));
+        // A check that fails to go out is tried again on the next tick.
+        q->appendDirect(QStringLiteral("map obj/stlo"));
+        QVERIFY(q->RemoveFirst());
+        QCOMPARE(tick(), QStringLiteral("map obj/stlo"));
+        for (int i = 1; i < SendQueue::kWaitTicks; ++i)
+            QCOMPARE(tick(), QString());
+        QVERIFY(q->dueOnTick()->checksHead);
+        QVERIFY(!q->checkingHead());
+        QCOMPARE(tick(), QStringLiteral("check"));
+    }
+
     void headOfAnEmptiedQueueStartsUnsent()
     {
         SendQueue* q = filled({"a"}, this);

@@ -23,6 +23,31 @@ private Q_SLOTS:
         QCOMPARE(PingHistory::build(qint16(slotCount)), history);
     }
 
+    // Many slots: every entry in order, and a strike stays in the history it was made in, although
+    // such histories share their text until then.
+    void manySlots_data()
+    {
+        QTest::addColumn<int>("slotCount");
+        QTest::newRow("129") << 129;
+        QTest::newRow("1000") << 1000;
+        QTest::newRow("32767") << 32767;
+    }
+    void manySlots()
+    {
+        QFETCH(int, slotCount);
+        QString expected;
+        for (int n = 0; n < slotCount; ++n)
+            expected += QStringLiteral("\\\\\\ID%1|000").arg(n);
+        const QString first = PingHistory::build(qint16(slotCount));
+        QCOMPARE(first, expected);
+        QString struck = PingHistory::build(qint16(slotCount));
+        qint16 flag = 0;
+        PingHistory::AddPingStrike(struck, qint16(slotCount - 1), flag);
+        QCOMPARE(PingHistory::PingCheck(struck, qint16(slotCount - 1)), QStringLiteral("001"));
+        QCOMPARE(PingHistory::PingCheck(first, qint16(slotCount - 1)), QStringLiteral("000"));
+        QCOMPARE(PingHistory::build(qint16(slotCount)), expected);
+    }
+
     void twentySlotsTake210Characters()
     {
         const QString h = PingHistory::build(20);

@@ -67,6 +67,8 @@ QByteArray stripColours(const QByteArray& name)
     return out;
 }
 
+const QByteArray kMapLoadBanner("------ Server Initialization ------\n");
+
 bool allDigits(const QByteArray& s)
 {
     return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -146,6 +148,11 @@ const QStringList& SimGame::stockMaps()
         QStringLiteral("dm/mohdm7"),
     };
     return maps;
+}
+
+bool SimGame::isMapLoad(const QList<QByteArray>& replies)
+{
+    return !replies.isEmpty() && replyText(replies.constFirst()).startsWith(kMapLoadBanner);
 }
 
 SimGame::SimGame(const SimOptions& options)
@@ -490,7 +497,7 @@ QList<QByteArray> SimGame::loadMap(const QList<QByteArray>& args)
 
     const QByteArray map = m_map.toLatin1();
     QList<QByteArray> out;
-    out.append("------ Server Initialization ------\n");
+    out.append(kMapLoadBanner);
     out.append(line("Server: " + map));
     out.append(line("Loading maps/" + map + ".bsp"));
     // Enough lines that the log does not fit one datagram, as on a real load.

@@ -1,6 +1,7 @@
 #include "SimServer.h"
 
 #include <QNetworkDatagram>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -29,7 +30,7 @@ void SimServer::log(const QString& text) const
 
 void SimServer::readPending()
 {
-    while (m_socket.hasPendingDatagrams()) {
+    while (!m_busy && m_socket.hasPendingDatagrams()) {
         const QNetworkDatagram in = m_socket.receiveDatagram();
         const QString from = in.senderAddress().toString() + ':' + QString::number(in.senderPort());
         const SimGame::Request request = SimGame::parseRequest(in.data());
@@ -53,8 +54,23 @@ void SimServer::readPending()
         }
         log(from + (m_game.passwordAccepted(request) ? " " : " wrong password: ") + command);
         ++m_answered;
-        for (const QByteArray& out : m_game.handleDatagram(in.data()))
-            m_socket.writeDatagram(out, in.senderAddress(), quint16(in.senderPort()));
+        const QList<QByteArray> replies = m_game.handleDatagram(in.data());
+        if (m_game.passwordAccepted(request))
+            Q_EMIT executed(request.command);
+        const bool loading = m_mapLoadMs > 0 && SimGame::isMapLoad(replies);
+        if (!loading) {
+            for (const QByteArray& out : replies)
+                m_socket.writeDatagram(out, in.senderAddress(), quint16(in.senderPort()));
+            continue;
+        }
+        m_busy = true;
+        QTimer::singleShot(m_mapLoadMs, this, [this, replies, to = in.senderAddress(), port = in.senderPort()] {
+            for (const QByteArray& out : replies)
+                m_socket.writeDatagram(out, to, quint16(port));
+            m_busy = false;
+            readPending();
+        });
+        return;
     }
 }
 

@@ -30,7 +30,14 @@ public:
     void setFaults(const Faults& faults) { m_faults = faults; }
     /// Logs every request (without its password) to stderr.
     void setVerbose(bool verbose) { m_verbose = verbose; }
+    /// How long a map load keeps the server busy: it reads nothing meanwhile (requests wait in its
+    /// socket and all run afterwards) and answers with the load log at the end.
+    void setMapLoadMs(int ms) { m_mapLoadMs = ms; }
     SimGame& game() { return m_game; }
+
+Q_SIGNALS:
+    /// A command line that the server ran (password accepted, not rate limited).
+    void executed(const QByteArray& command);
 
 private:
     void readPending();
@@ -44,6 +51,8 @@ private:
     Faults m_faults;
     int m_answered = 0;
     bool m_verbose = false;
+    int m_mapLoadMs = 0;
+    bool m_busy = false;
 };
 
 } // namespace keldrin::sim

@@ -108,8 +108,11 @@ int main(int argc, char* argv[])
     const QCommandLineOption silent(QStringLiteral("silent"), QStringLiteral("Answer nothing."));
     const QCommandLineOption dropAfter(QStringLiteral("drop-after"), QStringLiteral("Answer n requests, then nothing."),
                                        QStringLiteral("n"));
+    const QCommandLineOption mapLoad(QStringLiteral("map-load-ms"),
+                                     QStringLiteral("How long a map load keeps the server busy, in ms."),
+                                     QStringLiteral("ms"), QStringLiteral("0"));
     parser.addOptions(
-        {port, password, maxClients, privateClients, players, seed, map, mapList, verbose, silent, dropAfter});
+        {port, password, maxClients, privateClients, players, seed, map, mapList, verbose, silent, dropAfter, mapLoad});
     parser.process(app);
 
     auto number = [&](const QCommandLineOption& option) {
@@ -134,6 +137,7 @@ int main(int argc, char* argv[])
 
     keldrin::sim::SimServer server(options);
     server.setVerbose(parser.isSet(verbose));
+    server.setMapLoadMs(int(number(mapLoad)));
     keldrin::sim::SimServer::Faults faults;
     faults.silent = parser.isSet(silent);
     if (parser.isSet(dropAfter))
