@@ -180,6 +180,9 @@ public:
     void BanAdd_Click();
     // (end)
 
+    /// True until the credential store has answered for every password asked for at start.
+    bool passwordsPending() const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;

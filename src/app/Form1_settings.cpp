@@ -158,6 +158,14 @@ void Form1::startPasswordReads()
     }
 }
 
+bool Form1::passwordsPending() const
+{
+    if (!m_passwordReads.isEmpty())
+        return true;
+    return std::any_of(kSettingKeys.begin(), kSettingKeys.end(),
+                       [this](const auto& key) { return m_passwords->pending(QLatin1String(key.name)); });
+}
+
 void Form1::passwordAnswered(const QString& key, const std::optional<QString>& value, const QString& error)
 {
     // Once the window is unloading, its save has already decided what the store keeps.

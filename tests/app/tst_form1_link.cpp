@@ -65,7 +65,7 @@ private Q_SLOTS:
         QCOMPARE(w.findChild<QLineEdit*>("Rconpassword")->echoMode(), QLineEdit::Password);
         QCOMPARE(w.findChild<QLineEdit*>("MinPing")->text(), QStringLiteral("100"));
         QVERIFY(!w.timer1().isActive());
-        QVERIFY(w.keyStroke().isActive());
+        QVERIFY2(!w.keyStroke().isActive(), "the key poll waits for the game's window to come to front");
         QCOMPARE(w.state().rconPrefix.size(), 10);
         QCOMPARE(w.state().scriptIdleSeconds, qint16(87));
         const char* names[] = {"Server",
@@ -309,7 +309,8 @@ private Q_SLOTS:
         QTest::keyClicks(w.controls().Server, QStringLiteral("gameserver.test:%1").arg(server.port()));
         QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
         w.timer1().stop(); // the test ticks by hand
-        QCOMPARE(asked, QStringList {"gameserver.test"});
+        // Go waits for the stored rcon password, which comes once the event loop runs.
+        QTRY_COMPARE(asked, QStringList {"gameserver.test"});
         QTRY_VERIFY(w.link().localPort() != 0);
         w.Timer1_Timer();
         QVERIFY(server.waitForDatagrams(1));
@@ -398,7 +399,10 @@ private Q_SLOTS:
         w.timer1().stop();
         w.Timer1_Timer();
         if (keldrin::test::runningUnderWine())
-            QEXPECT_FAIL("", "Wine reports no ICMP port unreachable on a UDP socket; Windows does (WSAECONNRESET, with SIO_UDP_CONNRESET on, as Qt sets it)", Abort);
+            QEXPECT_FAIL("",
+                         "Wine reports no ICMP port unreachable on a UDP socket; Windows does (WSAECONNRESET, with "
+                         "SIO_UDP_CONNRESET on, as Qt sets it)",
+                         Abort);
         QTRY_COMPARE(messages.size(), 1);
         QVERIFY(messages.first().startsWith(QStringLiteral("Can't connect to server.\r\n")));
         QVERIFY(!w.link().isOpen());
@@ -435,7 +439,10 @@ private Q_SLOTS:
         QVERIFY(link.connectTo(QStringLiteral("127.0.0.1"), port, nullptr));
         QTRY_VERIFY(link.send("first"));
         if (keldrin::test::runningUnderWine())
-            QEXPECT_FAIL("", "Wine reports no ICMP port unreachable on a UDP socket; Windows does (WSAECONNRESET, with SIO_UDP_CONNRESET on, as Qt sets it)", Abort);
+            QEXPECT_FAIL("",
+                         "Wine reports no ICMP port unreachable on a UDP socket; Windows does (WSAECONNRESET, with "
+                         "SIO_UDP_CONNRESET on, as Qt sets it)",
+                         Abort);
         QTRY_VERIFY(errors > 0);
         QUdpSocket peer;
         QVERIFY(peer.bind(QHostAddress::LocalHost, port));

@@ -66,6 +66,8 @@ private Q_SLOTS:
     {
         w = std::make_unique<Form1>(platform, dir.path());
         w->show();
+        // The stored passwords arrive after the window is up; these tests start from there.
+        QTRY_VERIFY(!w->passwordsPending());
     }
     void cleanup() { w.reset(); }
 

@@ -4,6 +4,7 @@
 #include "Form1.h"
 #include "MessageBox.h"
 #include "SimServer.h"
+#include "SystemInfo.h"
 #include "UdpPeer.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
@@ -247,6 +248,11 @@ private Q_SLOTS:
         QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
         w.timer1().stop();
         w.Timer1_Timer();
+        if (test::runningUnderWine())
+            QEXPECT_FAIL("",
+                         "Wine reports no ICMP port unreachable on a UDP socket; Windows does (WSAECONNRESET, with "
+                         "SIO_UDP_CONNRESET on, as Qt sets it)",
+                         Abort);
         QTRY_COMPARE(w.controls().LinkState->text(),
                      QStringLiteral("Not connected: the connection failed, check the address and press Go"));
     }
