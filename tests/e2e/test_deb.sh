@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it. Its Depends names the package of every library the program
-# links and of those it loads at run time (the X11 platform plugin, libsecret), and apt can satisfy
+# links and of those it loads at run time (the X11 platform plugin), and apt can satisfy
 # them all; it holds the executable, the menu entry, the icons and AppStream metadata that
 # appstreamcli accepts. The installed program opens its window in the desktop, closes cleanly when
 # the window is closed, and, unable to write beside itself, keeps kr3.ini in the per-user folder.
@@ -48,7 +48,7 @@ DEPENDS=$(dpkg-deb -f "$DEB" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/:any//;
 # The package holding each library the program links, and each it loads at run time; one dpkg -S
 # for them all, as every call reads the whole file database.
 MA=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
-needs=($(objdump -p "$T/pkg/usr/bin/keldrin" | awk '$1 == "NEEDED" {print $2}') qt6/plugins/platforms/libqxcb.so libsecret-1.so.0)
+needs=($(objdump -p "$T/pkg/usr/bin/keldrin" | awk '$1 == "NEEDED" {print $2}') qt6/plugins/platforms/libqxcb.so)
 dpkg -S "${needs[@]/#/*/$MA/}" >"$T/owners" 2>/dev/null || true
 for need in "${needs[@]}"; do
     pkg=$(awk -v f="/$MA/$need" 'substr($NF, length($NF) - length(f) + 1) == f {sub(/:.*/, "", $1); print $1; exit}' "$T/owners")
