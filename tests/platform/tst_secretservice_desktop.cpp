@@ -1,6 +1,10 @@
 #include "platform/keychain/KeychainCredentialStore.h"
 #include "platform/x11/SecretServiceStore.h"
 
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -12,7 +16,8 @@ constexpr int kTimeoutMs = 3000;
 const char* const kChildMarker = "KELDRIN_SECRETS_CHILD";
 
 /// The answer of readLater, taken from the event loop.
-std::pair<std::optional<QString>, QString> askLater(CredentialStore& store, const QString& key)
+std::pair<std::optional<QString>, QString> askLater(CredentialStore& store, const QString& key,
+                                                    int timeoutMs = kTimeoutMs)
 {
     int answers = 0;
     std::pair<std::optional<QString>, QString> answer;
@@ -22,9 +27,38 @@ std::pair<std::optional<QString>, QString> askLater(CredentialStore& store, cons
     });
     if (answers != 0)
         return {std::nullopt, QStringLiteral("answered before readLater returned")};
-    if (!QTest::qWaitFor([&] { return answers > 0; }, kTimeoutMs + 1000))
+    if (!QTest::qWaitFor([&] { return answers > 0; }, timeoutMs + 1000))
         return {std::nullopt, QStringLiteral("no answer")};
     return answer;
+}
+
+QDBusMessage serviceCall(const QString& method, const QVariant& argument)
+{
+    return QDBusConnection::sessionBus().call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
+                                       QStringLiteral("/org/freedesktop/secrets"),
+                                       QStringLiteral("org.freedesktop.Secret.Service"), method)
+        << argument);
+}
+
+QString defaultCollection()
+{
+    const QDBusMessage reply = serviceCall(QStringLiteral("ReadAlias"), QStringLiteral("default"));
+    return reply.arguments().isEmpty() ? QString() : qvariant_cast<QDBusObjectPath>(reply.arguments().at(0)).path();
+}
+
+bool isLocked()
+{
+    QDBusInterface collection(QStringLiteral("org.freedesktop.secrets"), defaultCollection(),
+                              QStringLiteral("org.freedesktop.Secret.Collection"));
+    return collection.property("Locked").toBool();
+}
+
+bool lock()
+{
+    const QList<QDBusObjectPath> collection {QDBusObjectPath(defaultCollection())};
+    const QDBusMessage reply = serviceCall(QStringLiteral("Lock"), QVariant::fromValue(collection));
+    return reply.type() == QDBusMessage::ReplyMessage && isLocked();
 }
 } // namespace
 
@@ -75,6 +109,72 @@ private Q_SLOTS:
         QVERIFY2(ours.write(key, QString(), &error), qPrintable(error));
         QCOMPARE(theirs.read(key, &error), std::optional<QString>());
         QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    // The keyring locked behind the program's back (auto-login desktops start so): readLater() has the
+    // desktop ask the user to unlock it and waits for that answer from the event loop; read() and
+    // write() cannot wait for it and fail at once. Every way ends within the time-out.
+    void lockedKeyring_data()
+    {
+        QTest::addColumn<QString>("user"); // what the user does in the unlock dialog (shell), if anything
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<std::optional<QString>>("value");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("lockedAfter");
+        QTest::newRow("unlocked by the user")
+            << QStringLiteral("xdotool type --delay 30 \"$WITH_DESKTOP_KEYRING_PASSWORD\" && xdotool key Return")
+            << 15000 << std::optional<QString>(QStringLiteral("kept")) << QString() << false;
+        QTest::newRow("cancelled") << QStringLiteral("xdotool key Escape") << 15000 << std::optional<QString>()
+                                   << QStringLiteral("the keyring was not unlocked") << true;
+        // Last: its dialog stays up.
+        QTest::newRow("left unanswered") << QString() << 1500 << std::optional<QString>()
+                                         << QStringLiteral("the credential store did not answer within 1.5 s") << true;
+    }
+
+    void lockedKeyring()
+    {
+        if (qEnvironmentVariableIsSet(kChildMarker))
+            QSKIP("parent only");
+        QFETCH(QString, user);
+        QFETCH(int, timeoutMs);
+        QFETCH(std::optional<QString>, value);
+        QFETCH(QString, error);
+        QFETCH(bool, lockedAfter);
+        SecretServiceStore store(QStringLiteral("keldrin"), timeoutMs);
+        QString failure;
+        if (!isLocked())
+            QVERIFY2(store.write(key, QStringLiteral("kept"), &failure), qPrintable(failure));
+        QVERIFY(lock());
+
+        QElapsedTimer took;
+        took.start();
+        QCOMPARE(store.read(key, &failure), std::optional<QString>());
+        QCOMPARE(failure, QStringLiteral("the keyring is locked"));
+        failure.clear();
+        QVERIFY(!store.write(key, QStringLiteral("lost"), &failure));
+        QVERIFY(!failure.isEmpty()); // in the service's words
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+
+        QProcess dialog;
+        if (!user.isEmpty()) {
+            // The dialog takes the focus as it opens (a keyboard grab): keys typed then reach it.
+            dialog.start(QStringLiteral("sh"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("xdotool search --sync --classname gcr-prompter >/dev/null"
+                                         " && sleep 0.5 && %1")
+                              .arg(user)});
+        }
+        took.restart();
+        using Answer = std::pair<std::optional<QString>, QString>;
+        QCOMPARE(askLater(store, key, timeoutMs), Answer(value, error));
+        QVERIFY2(took.elapsed() < timeoutMs + 500, qPrintable(QString::number(took.elapsed())));
+        if (!user.isEmpty()) {
+            QVERIFY(dialog.state() == QProcess::NotRunning || dialog.waitForFinished(5000));
+            QCOMPARE(dialog.exitCode(), 0);
+        }
+        QCOMPARE(isLocked(), lockedAfter);
+        // The service is still there and the store still answers.
+        QCOMPARE(store.read(key, &failure), lockedAfter ? std::optional<QString>() : value);
     }
 
     void noSessionBusFailsFast()

@@ -8,6 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -54,6 +55,7 @@ const QString kDefaultCollection = QStringLiteral("/org/freedesktop/secrets/alia
 const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service");
 const QString kCollectionInterface = QStringLiteral("org.freedesktop.Secret.Collection");
 const QString kItemInterface = QStringLiteral("org.freedesktop.Secret.Item");
+const QString kPromptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
 const QString kNoPrompt = QStringLiteral("/");
 
 void registerTypes()
@@ -76,20 +78,36 @@ QString lockedText()
     return QStringLiteral("the keyring is locked");
 }
 
+QString dismissedText()
+{
+    return QStringLiteral("the keyring was not unlocked");
+}
+
 QString failureText(const QDBusMessage& reply)
 {
     return reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
 }
 
-/// The items found by SearchItems: unlocked first; whether any were locked.
-std::pair<QList<QDBusObjectPath>, bool> foundItems(const QDBusMessage& reply)
+/// The items found by SearchItems, unlocked and locked.
+struct Found
+{
+    QList<QDBusObjectPath> unlocked;
+    QList<QDBusObjectPath> locked;
+};
+
+Found foundItems(const QDBusMessage& reply)
 {
     const QList<QVariant> out = reply.arguments();
     if (out.size() < 2)
-        return {{}, false};
-    const auto unlocked = qdbus_cast<QList<QDBusObjectPath>>(out.at(0));
-    const auto locked = qdbus_cast<QList<QDBusObjectPath>>(out.at(1));
-    return {unlocked, !locked.isEmpty()};
+        return {};
+    return {qdbus_cast<QList<QDBusObjectPath>>(out.at(0)), qdbus_cast<QList<QDBusObjectPath>>(out.at(1))};
+}
+
+/// The prompt Unlock asks to be shown, "/" when it unlocked everything at once.
+QString unlockPrompt(const QDBusMessage& reply)
+{
+    const QList<QVariant> out = reply.arguments();
+    return out.size() < 2 ? kNoPrompt : qvariant_cast<QDBusObjectPath>(out.at(1)).path();
 }
 
 QString secretText(const QDBusMessage& reply)
@@ -97,6 +115,64 @@ QString secretText(const QDBusMessage& reply)
     return reply.arguments().isEmpty() ? QString()
                                        : QString::fromUtf8(qdbus_cast<Secret>(reply.arguments().at(0)).value);
 }
+
+QDBusMessage unlockCall(const QList<QDBusObjectPath>& objects)
+{
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(kBusName, kServicePath, kServiceInterface, QStringLiteral("Unlock"));
+    call << QVariant::fromValue(objects);
+    return call;
+}
+
+/// One prompt of the service, shown and awaited: its Completed signal can only reach a slot. A prompt
+/// still open at the time-out stays on screen: the keyring the user unlocks there serves the next
+/// read. Prompts are never dismissed: gnome-keyring 42 was seen to quit on a Dismiss while its
+/// unlock dialog was up, taking every answer still to come with it.
+class PromptWatch : public QObject
+{
+    Q_OBJECT
+
+public:
+    PromptWatch(const QString& prompt, int timeoutMs, std::function<void(bool dismissed)> done, QObject* parent)
+        : QObject(parent)
+        , m_prompt(prompt)
+        , m_done(std::move(done))
+    {
+        QTimer::singleShot(timeoutMs, this, [this] { delete this; });
+    }
+
+    ~PromptWatch() override
+    {
+        QDBusConnection::sessionBus().disconnect(kBusName, m_prompt, kPromptInterface, QStringLiteral("Completed"),
+                                                 this, SLOT(completed(QDBusMessage)));
+    }
+
+    /// Listens first, then asks: a prompt may complete as soon as it is shown.
+    bool start()
+    {
+        if (!QDBusConnection::sessionBus().connect(kBusName, m_prompt, kPromptInterface, QStringLiteral("Completed"),
+                                                   this, SLOT(completed(QDBusMessage))))
+            return false;
+        QDBusMessage show
+            = QDBusMessage::createMethodCall(kBusName, m_prompt, kPromptInterface, QStringLiteral("Prompt"));
+        show << QString(); // no parent window to place the dialog over
+        return QDBusConnection::sessionBus().send(show);
+    }
+
+private Q_SLOTS:
+    void completed(const QDBusMessage& signal)
+    {
+        const bool dismissed = signal.arguments().value(0).toBool();
+        const auto done = std::exchange(m_done, nullptr);
+        deleteLater();
+        if (done)
+            done(dismissed);
+    }
+
+private:
+    QString m_prompt;
+    std::function<void(bool dismissed)> m_done;
+};
 
 } // namespace
 
@@ -167,13 +243,12 @@ std::optional<QString> SecretServiceStore::read(const QString& key, QString* err
     QString failure;
     std::optional<QString> value;
     if (openSession(&failure)) {
-        const QDBusMessage found = blocking(searchCall(key), &failure);
-        const auto [items, locked] = foundItems(found);
-        if (!items.isEmpty()) {
-            const QDBusMessage secret = blocking(getSecretCall(items.first()), &failure);
+        const Found found = foundItems(blocking(searchCall(key), &failure));
+        if (!found.unlocked.isEmpty()) {
+            const QDBusMessage secret = blocking(getSecretCall(found.unlocked.first()), &failure);
             if (secret.type() == QDBusMessage::ReplyMessage)
                 value = secretText(secret);
-        } else if (locked) {
+        } else if (!found.locked.isEmpty() && failure.isEmpty()) {
             failure = lockedText();
         }
     }
@@ -197,10 +272,10 @@ bool SecretServiceStore::write(const QString& key, const QString& value, QString
         QDBusMessage search = serviceCall(QStringLiteral("SearchItems"));
         search << QVariant::fromValue(
             Attributes {{QStringLiteral("user"), key}, {QStringLiteral("server"), m_service}});
-        const auto [items, locked] = foundItems(blocking(search, &failure));
-        if (locked && failure.isEmpty())
+        const Found found = foundItems(blocking(search, &failure));
+        if (!found.locked.isEmpty() && failure.isEmpty())
             failure = lockedText();
-        for (const QDBusObjectPath& item : items) {
+        for (const QDBusObjectPath& item : std::as_const(found.unlocked)) {
             if (!failure.isEmpty())
                 break;
             const QDBusMessage reply = blocking(
@@ -267,15 +342,47 @@ void SecretServiceStore::readLater(const QString& key, ReadDone done)
                              }
                          });
     };
-    auto search = [this, key, step, answer] {
-        step(searchCall(key), [this, step, answer](const QDBusMessage& found) {
-            const auto [items, locked] = foundItems(found);
-            if (items.isEmpty()) {
-                answer(std::nullopt, locked ? lockedText() : QString());
+    auto fetch = [this, step, answer](const Found& found) {
+        if (found.unlocked.isEmpty()) {
+            answer(std::nullopt, found.locked.isEmpty() ? QString() : lockedText());
+            return;
+        }
+        step(getSecretCall(found.unlocked.first()),
+             [answer](const QDBusMessage& secret) { answer(secretText(secret), QString()); });
+    };
+    // A locked entry is unlocked, through the service's prompt when it asks for one, then searched again.
+    auto unlockThenFetch = [this, key, step, answer, fetch](const QList<QDBusObjectPath>& locked) {
+        auto searchAgain = [this, key, step, fetch] {
+            step(searchCall(key), [fetch](const QDBusMessage& found) { fetch(foundItems(found)); });
+        };
+        step(unlockCall(locked), [this, answer, searchAgain](const QDBusMessage& unlocked) {
+            const QString prompt = unlockPrompt(unlocked);
+            if (prompt == kNoPrompt) {
+                searchAgain();
                 return;
             }
-            step(getSecretCall(items.first()),
-                 [answer](const QDBusMessage& secret) { answer(secretText(secret), QString()); });
+            auto* watch = new PromptWatch(
+                prompt, m_timeoutMs,
+                [answer, searchAgain](bool dismissed) {
+                    if (dismissed)
+                        answer(std::nullopt, dismissedText());
+                    else
+                        searchAgain();
+                },
+                &m_answers);
+            if (!watch->start()) {
+                delete watch;
+                answer(std::nullopt, lockedText());
+            }
+        });
+    };
+    auto search = [this, key, step, fetch, unlockThenFetch] {
+        step(searchCall(key), [fetch, unlockThenFetch](const QDBusMessage& reply) {
+            const Found found = foundItems(reply);
+            if (found.unlocked.isEmpty() && !found.locked.isEmpty())
+                unlockThenFetch(found.locked);
+            else
+                fetch(found);
         });
     };
     if (!m_session.isEmpty()) {
@@ -293,3 +400,5 @@ void SecretServiceStore::readLater(const QString& key, ReadDone done)
 }
 
 } // namespace keldrin
+
+#include "SecretServiceStore.moc"

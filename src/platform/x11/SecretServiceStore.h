@@ -13,8 +13,12 @@ namespace keldrin {
 /// key, server = service, type = plaintext), so passwords stored by earlier versions are found.
 ///
 /// Secrets travel in the Secret Service's "plain" session: the session bus is private to the user,
-/// and any program of that user can read the same entries from the service anyway. A locked
-/// collection is not unlocked, since that waits for a prompt: it fails like a store out of reach.
+/// and any program of that user can read the same entries from the service anyway. readLater() has
+/// the service unlock locked entries, showing its unlock prompt when it asks for one, and waits for
+/// the user's answer through the event loop (a cancelled prompt is a failure). read() and write() run
+/// no event loop to wait with: a locked keyring fails them like a store out of reach. They do not
+/// even ask to unlock: gnome-keyring was seen to hold back every later prompt then, readLater()'s. The
+/// program reads its passwords with readLater() at start, so the keyring is open by the time it saves.
 /// Every call is bounded by timeoutMs; none runs an event loop of its own (read() and write() block
 /// on the bus for at most that long).
 class SecretServiceStore : public CredentialStore
