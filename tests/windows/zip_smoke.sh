@@ -77,7 +77,9 @@ wine "$STANDIN" >/dev/null 2>&1 &
 GPID=$!
 G=$(timeout 60 xdotool search --sync --name '^Medal of Honor Allied Assault$' | head -1) || fail "no stand-in window"
 xdotool windowactivate --sync "$G" 2>/dev/null || true
-sleep 0.5
+# Wine delivers no foreground event for another program's window: Keldrin's once-a-second look at
+# the window in front is what starts the key poll here (on Windows the event does, at once).
+sleep 1.5
 xdotool keydown F1
 sleep 0.4
 xdotool keyup F1
@@ -89,7 +91,9 @@ grep -q ' say zip-hotkey$' "$T/sim.log" || fail "F1 in the game's window did not
 kill "$GPID" 2>/dev/null || true
 GPID=
 
-xdotool windowclose "$W" 2>/dev/null || xdotool key --window "$W" alt+F4
+# Closed as a user closes it: the window manager asks the window to close (Wine: WM_CLOSE).
+xdotool windowactivate --sync "$W" 2>/dev/null || true
+xdotool key --clearmodifiers alt+F4
 for _ in $(seq 100); do
     kill -0 "$KPID" 2>/dev/null || break
     sleep 0.2

@@ -2,6 +2,8 @@
 #include "platform/CodePage.h"
 #include "platform/Platform.h"
 
+#include <QTimer>
+
 #include <windows.h>
 
 #include <functional>
@@ -27,7 +29,10 @@ QString GetWindowTitle(HWND window)
 /// Tells when the window in front changes, or changes its title, from WinEvents delivered out of
 /// context through the thread's message queue (which Qt's event loop pumps): EVENT_SYSTEM_FOREGROUND
 /// for the whole desktop, EVENT_OBJECT_NAMECHANGE only for the thread of the window in front, hooked
-/// again at each change of it. Nothing is polled. One per program: the hook procedure has no context.
+/// again at each change of it. A once-a-second look at the window in front backs the events up: a
+/// missed event would otherwise leave the hotkeys dead until the next one (Wine 8 delivers no
+/// EVENT_SYSTEM_FOREGROUND for another program's window at all). One per program: the hook
+/// procedure has no context.
 class ForegroundHook
 {
 public:
@@ -48,11 +53,17 @@ public:
         s_active = this;
         m_changed = std::move(changed);
         followForeground(GetForegroundWindow());
+        m_lastTitle = GetWindowTitle(m_followed);
+        m_backup.setInterval(1000);
+        m_backup.callOnTimeout([this] { lookAgain(); });
+        m_backup.start();
         return true;
     }
 
     void stop()
     {
+        m_backup.stop();
+        m_backup.disconnect();
         if (m_nameHook)
             UnhookWinEvent(m_nameHook);
         if (m_foregroundHook)
@@ -84,6 +95,20 @@ private:
                                      &ForegroundHook::onEvent, process, thread, WINEVENT_OUTOFCONTEXT);
     }
 
+    void lookAgain()
+    {
+        const HWND front = GetForegroundWindow();
+        const QString title = GetWindowTitle(front);
+        if (front == m_followed && title == m_lastTitle)
+            return;
+        if (front != m_followed)
+            followForeground(front);
+        m_lastTitle = title;
+        const std::function<void()> changed = m_changed; // which may stop the watch
+        if (changed)
+            changed();
+    }
+
     static void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD)
     {
         ForegroundHook* self = s_active;
@@ -91,9 +116,12 @@ private:
             return;
         if (event == EVENT_SYSTEM_FOREGROUND) {
             self->followForeground(window);
+            self->m_lastTitle = GetWindowTitle(window);
         } else if (event != EVENT_OBJECT_NAMECHANGE || object != OBJID_WINDOW || child != CHILDID_SELF
                    || window != self->m_followed) {
             return; // the name of a control, or of another window of that thread
+        } else {
+            self->m_lastTitle = GetWindowTitle(window);
         }
         const std::function<void()> changed = self->m_changed; // which may stop the hook
         if (changed)
@@ -104,6 +132,8 @@ private:
     HWINEVENTHOOK m_foregroundHook = nullptr;
     HWINEVENTHOOK m_nameHook = nullptr;
     HWND m_followed = nullptr;
+    QString m_lastTitle;
+    QTimer m_backup;
     std::function<void()> m_changed;
 };
 
