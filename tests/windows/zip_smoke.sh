@@ -12,7 +12,6 @@ set -euo pipefail
 ZIP=$1
 SIM=$2
 STANDIN=$3
-: "${WINEPREFIX:?WINEPREFIX must be set}"
 unset WINEPATH WINEQT_PLUGIN_PATH
 export WINEDEBUG=-all
 # Wine takes the ANSI code page from the locale's name; the locale need not be installed here.
@@ -36,6 +35,10 @@ fail() {
     [ -f "$T/keldrin.log" ] && sed 's/^/keldrin: /' "$T/keldrin.log" >&2
     exit 1
 }
+
+# A Windows of its own, as on a machine where Keldrin never ran: nothing in Credential Manager.
+export WINEPREFIX="$T/wineprefix"
+wineboot -i >/dev/null 2>&1
 
 mkdir "$T/unpacked"
 (cd "$T/unpacked" && unzip -q "$ZIP")
@@ -63,6 +66,7 @@ sleep 1
 # The password box and Go, at their places in the window.
 xdotool mousemove --window "$W" 74 45 click 1
 sleep 0.3
+xdotool key ctrl+a
 xdotool type --delay 40 "$PASSWORD"
 xdotool mousemove --window "$W" 168 19 click 1
 for _ in $(seq 150); do
