@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QTimer>
 #include <QUdpSocket>
 
 namespace keldrin {
@@ -25,11 +24,7 @@ void systemLookup(const QString& name, QObject* context, std::function<void(cons
 
 RconLink::RconLink(QObject* parent)
     : QObject(parent)
-    , m_resume(new QTimer(this))
 {
-    m_resume->setSingleShot(true);
-    m_resume->setInterval(0);
-    connect(m_resume, &QTimer::timeout, this, &RconLink::resumeReading);
 }
 
 RconLink::~RconLink() = default;
@@ -51,7 +46,6 @@ QHostAddress RconLink::preferredAddress(const QList<QHostAddress>& addresses)
 void RconLink::close()
 {
     ++m_attempt;
-    m_resume->stop();
     if (!m_socket)
         return;
     // Disconnect first: closing a socket can emit signals that must not reach the window again.
@@ -133,25 +127,22 @@ void RconLink::readPending()
         Q_EMIT datagramReceived(QByteArray(buffer.constData(), n));
         if (m_socket != socket)
             return; // the handler closed or replaced the socket
-        if (read == kBatchDatagrams || batch.elapsed() >= kBatchMs) {
-            // A server that sends faster than the window handles would otherwise hold the event loop
-            // for as long as it keeps sending: no repaint, no tick, no input.
-            m_resume->start();
+        // A server that sends faster than the window handles would otherwise hold the event loop
+        // for as long as it keeps sending: no repaint, no tick, no input. The socket announces the
+        // rest again once the loop comes round. Reading it from a timer instead would race that
+        // announcement, which then finds nothing to read.
+        if (read == kBatchDatagrams || batch.elapsed() >= kBatchMs)
             return;
-        }
     } while (socket->hasPendingDatagrams());
-}
-
-void RconLink::resumeReading()
-{
-    // A datagram was read just before, so asking first is safe here (unlike in readyRead).
-    if (m_socket && m_socket->hasPendingDatagrams())
-        readPending();
 }
 
 void RconLink::onSocketError()
 {
     if (!m_socket)
+        return;
+    // A read that finds nothing: Linux announces a datagram before its checksum is checked and then
+    // drops it. The socket is fine.
+    if (m_socket->error() == QAbstractSocket::TemporaryError)
         return;
     Q_EMIT errorOccurred(m_socket->errorString());
 }

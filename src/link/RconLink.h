@@ -7,7 +7,6 @@
 #include <QString>
 #include <functional>
 
-class QTimer;
 class QUdpSocket;
 
 namespace keldrin {
@@ -52,13 +51,10 @@ Q_SIGNALS:
 
 private:
     void readPending();
-    void resumeReading();
     void onSocketError();
     void onLookedUp(quint64 attempt, quint16 port, const QList<QHostAddress>& addresses);
 
     QUdpSocket* m_socket = nullptr;
-    /// Picks up the datagrams left waiting when one batch used its share of the event loop.
-    QTimer* m_resume = nullptr;
     quint64 m_received = 0;
     HostLookup m_lookup;
     /// Counts connectTo() and close(): the answer of a lookup that is no longer wanted is dropped.

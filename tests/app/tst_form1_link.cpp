@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 #include <QTimer>
 
@@ -453,6 +454,45 @@ private Q_SLOTS:
         peer.writeDatagram("reply", d.senderAddress(), quint16(d.senderPort()));
         QTRY_COMPARE(got.size(), 1);
         QCOMPARE(got.first(), QByteArray("reply"));
+    }
+
+    void slowRepliesAndFloodsAreReadWhole()
+    {
+        // A reply that takes the window long, or more datagrams than one batch, ends a batch early;
+        // the rest is read after the event loop had its turn. Nothing may be lost, and nothing taken
+        // for a socket error on the way.
+        UdpPeer server;
+        RconLink link;
+        QList<QByteArray> got;
+        QStringList errors;
+        bool slow = true;
+        connect(&link, &RconLink::datagramReceived, this, [&](const QByteArray& d) {
+            got << d;
+            if (slow)
+                QThread::msleep(20);
+        });
+        connect(&link, &RconLink::errorOccurred, this, [&](const QString& e) { errors << e; });
+        QVERIFY(link.connectTo(QStringLiteral("127.0.0.1"), server.port(), nullptr));
+        QTRY_VERIFY(link.send("hello"));
+        QVERIFY(server.waitForDatagrams(1));
+        QList<QByteArray> sent;
+        // One at a time, each sent as soon as the last was handled, as a server answers the queue.
+        for (int i = 0; i < 10; ++i) {
+            sent << "slow " + QByteArray::number(i);
+            server.reply(sent.last());
+            QTRY_COMPARE(got.size(), sent.size());
+        }
+        slow = false;
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 100; ++i) {
+                sent << "flood " + QByteArray::number(round * 100 + i);
+                server.reply(sent.last());
+            }
+            QTRY_COMPARE(got.size(), sent.size());
+        }
+        QCOMPARE(got, sent);
+        QCOMPARE(errors, QStringList());
+        QVERIFY(link.isOpen());
     }
 
     void datagramsFromAnotherSourceAreNotHandled_data()
