@@ -271,6 +271,7 @@ private:
     void copyPlayer(int column);
     LinkMonitor m_linkMonitor;
     QString m_shownLinkText;
+    QString m_shownLinkColour;
     bool m_shownStale = false;
     CommandHistory m_history[2];
     SavedServers m_savedServers;

@@ -52,8 +52,14 @@ void Form1::showLinkState()
         ui->LinkState->setText(text);
         ui->LinkState->setToolTip(text);
         ui->LinkState->setAccessibleDescription(text);
+    }
+    // The text changes every second while a server answers ("last reply N s ago"), the colour only
+    // with the state: a new style sheet re-polishes the label and costs more than its repaint.
+    const QString colourName = m_linkMonitor.colour();
+    if (colourName != m_shownLinkColour) {
+        m_shownLinkColour = colourName;
         // Coloured words on a tint of the same colour; the words alone say it all.
-        const QColor colour(m_linkMonitor.colour());
+        const QColor colour(colourName);
         QColor tint = colour;
         tint.setAlpha(40);
         ui->LinkState->setStyleSheet(

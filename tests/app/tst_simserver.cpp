@@ -221,6 +221,9 @@ private Q_SLOTS:
         for (int i = 0; i < 31; ++i)
             s.window.Timer1_Timer();
         QVERIFY2(s.linkState().startsWith(QStringLiteral("No answer from ")), qPrintable(s.linkState()));
+        // The colour follows the state, not each new text.
+        QVERIFY2(s.window.controls().LinkState->styleSheet().contains(QStringLiteral("#c06000")),
+                 qPrintable(s.window.controls().LinkState->styleSheet()));
         QCOMPARE(list->topLevelItem(3)->foreground(3).color(), QColor(128, 128, 128));
         const QPoint at = list->visualItemRect(list->topLevelItem(3)).center();
         QHelpEvent hover(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
@@ -231,6 +234,8 @@ private Q_SLOTS:
         s.server.setFaults({});
         QVERIFY(s.tickUntil([&] { return list->topLevelItem(3)->foreground(3).color() == usual; }, 40));
         QVERIFY(s.linkState().contains(QStringLiteral("is answering")));
+        QVERIFY2(s.window.controls().LinkState->styleSheet().contains(QStringLiteral("#1e8a2e")),
+                 qPrintable(s.window.controls().LinkState->styleSheet()));
     }
 
     void socketErrorLeavesTheLinkNotConnected()
