@@ -12,11 +12,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 using namespace keldrin;
@@ -35,6 +37,24 @@ class TestHotkeyGate : public QObject
         XMapWindow(dpy, w);
         XSync(dpy, False);
         return w;
+    }
+    QList<unsigned long> atoms(Window w, Atom property)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long remaining = 0;
+        unsigned char* data = nullptr;
+        QList<unsigned long> list;
+        if (XGetWindowProperty(dpy, w, property, 0, 4096, False, XA_ATOM, &type, &format, &items, &remaining, &data)
+                == Success
+            && data && format == 32) {
+            const auto* values = reinterpret_cast<const unsigned long*>(data);
+            list = QList<unsigned long>(values, values + items);
+        }
+        if (data)
+            XFree(data);
+        return list;
     }
     void rename(Window w, const QByteArray& title)
     {
@@ -118,23 +138,57 @@ private Q_SLOTS:
         QVERIFY(messages.isEmpty());
     }
 
-    // A desktop whose window manager does not announce the active window: the poll runs as it must.
-    void withoutAnnouncementThePollRuns()
+    // No active window on the root: a window manager that does not keep one (the poll must run all
+    // the time), or one that does but has not set it yet on a fresh desktop (the poll waits for the
+    // game to come to front, as at any other time).
+    void withoutAnActiveWindow_data()
     {
+        QTest::addColumn<bool>("supported");
+        QTest::newRow("not kept by the window manager") << false;
+        QTest::newRow("kept, but nothing active yet") << true;
+    }
+    void withoutAnActiveWindow()
+    {
+        QFETCH(bool, supported);
+        const Window root = DefaultRootWindow(dpy);
+        const Atom active = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
+        const Atom supportedAtom = XInternAtom(dpy, "_NET_SUPPORTED", False);
         const Window other = makeWindow("Terminal");
         QVERIFY(activate(other));
-        XDeleteProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False));
+        QList<unsigned long> kept = atoms(root, supportedAtom);
+        QVERIFY(kept.contains(active));
+        const auto restoreSupported = [&] {
+            XChangeProperty(dpy, root, supportedAtom, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(kept.constData()), int(kept.size()));
+            XSync(dpy, False);
+        };
+        const auto restore = qScopeGuard(restoreSupported);
+        if (!supported) {
+            QList<unsigned long> without = kept;
+            without.removeAll(active);
+            XChangeProperty(dpy, root, supportedAtom, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(without.constData()), int(without.size()));
+        }
+        XDeleteProperty(dpy, root, active);
         XSync(dpy, False);
         const auto platform = createNativePlatform();
         QTemporaryDir dir;
+        Window game = None;
         {
             Form1 w(*platform, dir.path());
-            QVERIFY(w.keyStroke().isActive());
+            QCOMPARE(w.keyStroke().isActive(), !supported);
+            game = makeWindow(kGameWindowTitle.toLatin1());
+            if (supported) {
+                QVERIFY(activate(game));
+                QVERIFY2(untilPoll(w, true) >= 0, "the game came to front and the poll did not start");
+            }
         }
         // The window manager announces again at the next change of focus.
+        restoreSupported();
         const Window again = makeWindow("Terminal 2");
         QVERIFY(activate(again));
         XDestroyWindow(dpy, again);
+        XDestroyWindow(dpy, game);
         XDestroyWindow(dpy, other);
         XSync(dpy, False);
     }

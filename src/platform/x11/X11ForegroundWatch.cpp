@@ -1,5 +1,7 @@
 #include "X11ForegroundWatch.h"
 
+#include <algorithm>
+
 // Qt before Xlib, whose macros (Bool, Status) break Qt's headers.
 #include <QSocketNotifier>
 
@@ -78,11 +80,25 @@ bool X11ForegroundWatch::announcesActiveWindow()
     unsigned long items = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(m_display, m_root, m_activeAtom, 0, 1, False, XA_WINDOW, &type, &format,
-                                          &items, &remaining, &data);
+    int status = XGetWindowProperty(m_display, m_root, m_activeAtom, 0, 1, False, XA_WINDOW, &type, &format, &items,
+                                    &remaining, &data);
     if (data)
         XFree(data);
-    return status == Success && type == XA_WINDOW && format == 32;
+    if (status == Success && type == XA_WINDOW && format == 32)
+        return true;
+    // Before any window has been active a window manager may not have set the property yet; it says
+    // that it keeps it in _NET_SUPPORTED.
+    data = nullptr;
+    status = XGetWindowProperty(m_display, m_root, XInternAtom(m_display, "_NET_SUPPORTED", False), 0, 4096, False,
+                                XA_ATOM, &type, &format, &items, &remaining, &data);
+    bool supported = false;
+    if (status == Success && data && type == XA_ATOM && format == 32) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        supported = std::find(atoms, atoms + items, m_activeAtom) != atoms + items;
+    }
+    if (data)
+        XFree(data);
+    return supported;
 }
 
 void X11ForegroundWatch::followActiveWindow()
