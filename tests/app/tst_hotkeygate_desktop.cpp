@@ -18,10 +18,16 @@
 #include <QTest>
 #include <QTimer>
 
+// After Qt: Xlib's macros (Bool, Status) break Qt's headers.
+#include "X11StandIn.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 using namespace keldrin;
+using test::activate;
+using test::makeStandIn;
+using test::xdotool;
 
 class TestHotkeyGate : public QObject
 {
@@ -30,14 +36,6 @@ class TestHotkeyGate : public QObject
     Display* dpy = nullptr;
     keldrin::test::MessageRecorder messages;
 
-    Window makeWindow(const QByteArray& title)
-    {
-        const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 10, 10, 200, 100, 0, 0, 0);
-        XStoreName(dpy, w, title.constData());
-        XMapWindow(dpy, w);
-        XSync(dpy, False);
-        return w;
-    }
     QList<unsigned long> atoms(Window w, Atom property)
     {
         Atom type = None;
@@ -61,14 +59,6 @@ class TestHotkeyGate : public QObject
         XStoreName(dpy, w, title.constData());
         XSync(dpy, False);
     }
-    static bool xdotool(const QStringList& arguments)
-    {
-        return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-    }
-    static bool activate(Window w)
-    {
-        return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(w)});
-    }
     /// How long, running the event loop, until the poll is in state running; -1 when not within 2 s.
     static qint64 untilPoll(Form1& w, bool running)
     {
@@ -80,10 +70,8 @@ class TestHotkeyGate : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X display (run inside scripts/with-desktop)");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("needs xdotool");
+        if (const char* why = test::desktopMissing())
+            QSKIP(why);
         dpy = XOpenDisplay(nullptr);
         QVERIFY(dpy);
     }
@@ -98,13 +86,13 @@ private Q_SLOTS:
         const auto platform = createNativePlatform();
         QVERIFY(platform->hotkeysAvailable());
         QTemporaryDir dir;
-        const Window other = makeWindow("Terminal");
+        const Window other = makeStandIn(dpy, "Terminal");
         QVERIFY(activate(other));
         Form1 w(*platform, dir.path());
         QVERIFY2(!w.keyStroke().isActive(), "polls with another window in front");
         w.controls().F1->addItem(QStringLiteral("say from the game"));
 
-        const Window game = makeWindow(kGameWindowTitle.toLatin1());
+        const Window game = makeStandIn(dpy, kGameWindowTitle.toLatin1());
         QVERIFY(activate(game));
         // The active-window event is waiting on the connection: the first turn of the event loop takes it.
         QCoreApplication::processEvents();
@@ -153,7 +141,7 @@ private Q_SLOTS:
         const Window root = DefaultRootWindow(dpy);
         const Atom active = XInternAtom(dpy, "_NET_ACTIVE_WINDOW", False);
         const Atom supportedAtom = XInternAtom(dpy, "_NET_SUPPORTED", False);
-        const Window other = makeWindow("Terminal");
+        const Window other = makeStandIn(dpy, "Terminal");
         QVERIFY(activate(other));
         QList<unsigned long> kept = atoms(root, supportedAtom);
         QVERIFY(kept.contains(active));
@@ -177,7 +165,7 @@ private Q_SLOTS:
         {
             Form1 w(*platform, dir.path());
             QCOMPARE(w.keyStroke().isActive(), !supported);
-            game = makeWindow(kGameWindowTitle.toLatin1());
+            game = makeStandIn(dpy, kGameWindowTitle.toLatin1());
             if (supported) {
                 QVERIFY(activate(game));
                 QVERIFY2(untilPoll(w, true) >= 0, "the game came to front and the poll did not start");
@@ -185,7 +173,7 @@ private Q_SLOTS:
         }
         // The window manager announces again at the next change of focus.
         restoreSupported();
-        const Window again = makeWindow("Terminal 2");
+        const Window again = makeStandIn(dpy, "Terminal 2");
         QVERIFY(activate(again));
         XDestroyWindow(dpy, again);
         XDestroyWindow(dpy, game);

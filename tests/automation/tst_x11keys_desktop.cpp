@@ -4,18 +4,18 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+// After Qt: Xlib's macros (Bool, Status) break Qt's headers.
+#include "X11StandIn.h"
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <utility>
 
 using namespace keldrin;
 
-namespace {
-bool xdotool(const QStringList& args)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
-}
+using test::xdotool;
 
+namespace {
 // Gives each of two keycodes the other's keysyms, as a change of keyboard layout would.
 void swapKeys(Display* display, KeyCode a, KeyCode b)
 {
@@ -47,10 +47,8 @@ class TestX11Keys : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X display (run inside scripts/with-desktop)");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("needs xdotool");
+        if (const char* why = test::desktopMissing())
+            QSKIP(why);
     }
 
     void heldKeyAndTap()

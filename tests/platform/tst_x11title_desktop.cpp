@@ -4,10 +4,15 @@
 #include <QStandardPaths>
 #include <QTest>
 
+// After Qt: Xlib's macros (Bool, Status) break Qt's headers.
+#include "X11StandIn.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 using namespace keldrin;
+using test::activate;
+using test::makeStandIn;
 
 // Plain X windows made by the test on its own connection, activated through the window manager.
 class TestX11Title : public QObject
@@ -16,34 +21,11 @@ class TestX11Title : public QObject
 
     Display* dpy = nullptr;
 
-    Window makeWindow(const QByteArray& latin1Title, const QByteArray& utf8Title = {})
-    {
-        const Window w = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 10, 10, 200, 100, 0, 0, 0);
-        XStoreName(dpy, w, latin1Title.constData());
-        if (!utf8Title.isEmpty()) {
-            XChangeProperty(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False), XInternAtom(dpy, "UTF8_STRING", False), 8,
-                            PropModeReplace, reinterpret_cast<const unsigned char*>(utf8Title.constData()),
-                            int(utf8Title.size()));
-        }
-        XMapWindow(dpy, w);
-        XSync(dpy, False);
-        return w;
-    }
-
-    bool activate(Window w)
-    {
-        return QProcess::execute(QStringLiteral("xdotool"),
-                                 {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(w)})
-            == 0;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            QSKIP("needs an X display (run inside scripts/with-desktop)");
-        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("needs xdotool");
+        if (const char* why = test::desktopMissing())
+            QSKIP(why);
         dpy = XOpenDisplay(nullptr);
         QVERIFY(dpy);
     }
@@ -56,7 +38,7 @@ private Q_SLOTS:
     void theUtf8NameWins()
     {
         X11WindowTitle title;
-        const Window w = makeWindow("Zoe", "Zo\xC3\xAB \xE2\x9C\x93");
+        const Window w = makeStandIn(dpy, "Zoe", "Zo\xC3\xAB \xE2\x9C\x93");
         QVERIFY(activate(w));
         QTRY_COMPARE(title.foregroundTitle(), QStringLiteral("Zo\u00EB \u2713"));
         XDestroyWindow(dpy, w);
@@ -67,7 +49,7 @@ private Q_SLOTS:
     // leads up to the named window. (Under a window manager the announced window gives the same.)
     void focusLeadsToTheNamedParent()
     {
-        const Window top = makeWindow("Focus owner");
+        const Window top = makeStandIn(dpy, "Focus owner");
         const Window child = XCreateSimpleWindow(dpy, top, 0, 0, 50, 50, 0, 0, 0);
         XMapWindow(dpy, child);
         XSync(dpy, False);
