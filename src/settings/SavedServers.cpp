@@ -3,6 +3,8 @@
 #include "ListFile.h"
 #include "platform/Platform.h"
 
+#include <QSet>
+
 namespace keldrin {
 
 namespace {
@@ -15,25 +17,47 @@ QString oneField(const QString& text)
 }
 } // namespace
 
-QList<SavedServer> SavedServers::parse(const QStringList& lines)
+QList<SavedServer> SavedServers::parse(const QStringList& lines, QStringList* unused)
 {
     QList<SavedServer> servers;
+    QSet<QString> names;
     for (const QString& line : lines) {
-        const qsizetype tab = line.indexOf(QLatin1Char('\t'));
-        if (tab <= 0)
-            continue;
+        QStringList fields = line.split(QLatin1Char('\t'));
         SavedServer server;
-        server.name = line.left(tab).trimmed();
-        server.address = line.mid(tab + 1).trimmed();
-        if (!server.name.isEmpty())
-            servers.append(server);
+        server.name = fields.first().trimmed();
+        if (fields.size() < 2 || server.name.isEmpty() || names.contains(server.name)) {
+            // The credential store keeps one password per name: a second server of a name is kept in
+            // the file for the user to mend, not used.
+            if (unused && !line.trimmed().isEmpty())
+                unused->append(line);
+            continue;
+        }
+        server.address = fields.at(1).trimmed();
+        server.otherFields = fields.mid(2);
+        if (!server.otherFields.isEmpty()
+            && server.otherFields.first().trimmed().compare(QLatin1String(kWatchMark), Qt::CaseInsensitive) == 0) {
+            server.watched = true;
+            server.otherFields.removeFirst();
+        }
+        names.insert(server.name);
+        servers.append(server);
     }
     return servers;
 }
 
+QString SavedServers::fileLine(const SavedServer& server)
+{
+    QStringList fields {server.name, server.address};
+    if (server.watched)
+        fields.append(QLatin1String(kWatchMark));
+    fields += server.otherFields;
+    return fields.join(QLatin1Char('\t'));
+}
+
 void SavedServers::load(const QString& path, CredentialStore& store, const QString& storeUnreachable)
 {
-    m_servers = parse(LoadList(path));
+    m_unusedLines.clear();
+    m_servers = parse(LoadList(path), &m_unusedLines);
     m_forgottenKeys.clear();
     m_changed = false;
     m_storeError = storeUnreachable;
@@ -78,23 +102,30 @@ bool SavedServers::save(const QString& path, CredentialStore& store, QStringList
         if (failedPasswords)
             failedPasswords->append(server.name);
     }
+    return saveFile(path);
+}
+
+bool SavedServers::saveFile(const QString& path)
+{
     if (!m_changed)
         return true;
     QStringList lines;
     for (const SavedServer& server : std::as_const(m_servers))
-        lines.append(server.name + QLatin1Char('\t') + server.address);
-    if (!SaveList(path, lines))
+        lines.append(fileLine(server));
+    if (!SaveList(path, lines + m_unusedLines))
         return false;
     m_changed = false;
     return true;
 }
 
-SavedServers::Refusal SavedServers::remember(const QString& name, const QString& address, const QString& password)
+SavedServers::Refusal SavedServers::remember(const QString& name, const QString& address, const QString& password,
+                                             bool watched)
 {
     SavedServer server;
     server.name = oneField(name);
     server.address = oneField(address);
     server.password = password;
+    server.watched = watched;
     if (server.name.isEmpty())
         return Refusal::NoName;
     if (server.address.isEmpty() || !server.address.contains(QLatin1Char(':')))
@@ -102,6 +133,7 @@ SavedServers::Refusal SavedServers::remember(const QString& name, const QString&
     for (SavedServer& existing : m_servers) {
         if (existing.name == server.name) {
             server.stored = existing.stored;
+            server.otherFields = existing.otherFields;
             existing = server;
             m_changed = true;
             return Refusal::None;
@@ -121,6 +153,18 @@ bool SavedServers::forget(const QString& name)
                 m_forgottenKeys.append(credentialKey(name));
             m_servers.removeAt(i);
             m_changed = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SavedServers::setWatched(const QString& name, bool watched)
+{
+    for (SavedServer& server : m_servers) {
+        if (server.name == name) {
+            m_changed = m_changed || server.watched != watched;
+            server.watched = watched;
             return true;
         }
     }

@@ -17,10 +17,17 @@ struct SavedServer
     QString address;
     QString password;
     std::optional<QString> stored; // what the credential store holds for it, when known
+    /// Watched: polled in the background like the server in the window's boxes.
+    bool watched = false;
+    /// Fields after the address other than the watch mark (a misspelt mark, say), kept as they were
+    /// read so that saving the file loses nothing.
+    QStringList otherFields;
 };
 
 /// The saved servers and their file. The file, SavedServers.txt beside the other settings files,
-/// holds one server a line, name, a TAB and host:port, each line ended by CR LF, in the code page.
+/// holds one server a line, name, a TAB and host:port, and a TAB and the word "watch" when the server
+/// is watched; each line ended by CR LF, in the code page. A line that names no server, or a server
+/// named before, is not used but is written back as it was.
 /// Passwords go to the credential store, one entry per server under credentialKey(name). When the
 /// store cannot be reached, it is not asked again in the run and no password is saved.
 class SavedServers
@@ -28,8 +35,13 @@ class SavedServers
 public:
     static constexpr const char* kFileName = "SavedServers.txt";
 
-    /// The servers of a file's lines; lines without a name or without a TAB are passed over.
-    static QList<SavedServer> parse(const QStringList& lines);
+    static constexpr const char* kWatchMark = "watch";
+
+    /// The servers of a file's lines. Lines without a name or without a TAB, and a later line with
+    /// a name already read, are passed over; unused (when given) receives them, blank lines aside.
+    static QList<SavedServer> parse(const QStringList& lines, QStringList* unused = nullptr);
+    /// The file's line of a server.
+    static QString fileLine(const SavedServer& server);
     static QString credentialKey(const QString& name) { return QStringLiteral("SavedServer ") + name; }
 
     /// Reads the file and each server's password from store. storeUnreachable: why the store is
@@ -38,10 +50,14 @@ public:
     /// Writes the file when something changed, and each new or changed password; forgotten servers'
     /// entries are removed. failedPasswords: names whose password could not be stored.
     bool save(const QString& path, CredentialStore& store, QStringList* failedPasswords);
+    /// Writes the file alone when something changed (a watch mark, say), as one replacement.
+    bool saveFile(const QString& path);
 
     enum class Refusal { None, NoName, NoAddress };
     /// Saves address and password under name (blanks trimmed), replacing a server of that name.
-    Refusal remember(const QString& name, const QString& address, const QString& password);
+    Refusal remember(const QString& name, const QString& address, const QString& password, bool watched = false);
+    /// Marks the server of that name watched or not; false when there is none.
+    bool setWatched(const QString& name, bool watched);
     /// Removes the server of that name; false when there is none.
     bool forget(const QString& name);
 
@@ -52,6 +68,7 @@ public:
 
 private:
     QList<SavedServer> m_servers;
+    QStringList m_unusedLines;
     QStringList m_forgottenKeys;
     bool m_changed = false;
     QString m_storeError;

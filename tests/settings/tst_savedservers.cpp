@@ -36,6 +36,65 @@ private Q_SLOTS:
         QCOMPARE(got, names);
     }
 
+    // Alpha's mark is turned over and the file saved: what was read comes back, and nothing else changes.
+    void watchMarksAndUnusedLinesSurviveASave_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("read"); // name, address, "+" watched or "-"
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("a file without marks watches nothing")
+            << QByteArray("Alpha\t10.0.0.1:1\r\nBravo\t10.0.0.2:1\r\n")
+            << QStringList {"Alpha 10.0.0.1:1 -", "Bravo 10.0.0.2:1 -"}
+            << QByteArray("Alpha\t10.0.0.1:1\twatch\r\nBravo\t10.0.0.2:1\r\n");
+        QTest::newRow("the mark in any letter case")
+            << QByteArray("Alpha\t10.0.0.1:1\tWatch\r\nBravo\t10.0.0.2:1\twatch\r\n")
+            << QStringList {"Alpha 10.0.0.1:1 +", "Bravo 10.0.0.2:1 +"}
+            << QByteArray("Alpha\t10.0.0.1:1\r\nBravo\t10.0.0.2:1\twatch\r\n");
+        QTest::newRow("a bad third field is kept after the mark")
+            << QByteArray("Alpha\t10.0.0.1:1\twatched\textra\r\n") << QStringList {"Alpha 10.0.0.1:1 -"}
+            << QByteArray("Alpha\t10.0.0.1:1\twatch\twatched\textra\r\n");
+        QTest::newRow("a name read before is kept, unused")
+            << QByteArray("Alpha\t10.0.0.1:1\r\nAlpha\t10.0.0.9:9\twatch\r\n") << QStringList {"Alpha 10.0.0.1:1 -"}
+            << QByteArray("Alpha\t10.0.0.1:1\twatch\r\nAlpha\t10.0.0.9:9\twatch\r\n");
+        QTest::newRow("an address that is not host:port is read")
+            << QByteArray("Alpha\tnowhere\twatch\r\n") << QStringList {"Alpha nowhere +"}
+            << QByteArray("Alpha\tnowhere\r\n");
+        QTest::newRow("lines that name no server are kept")
+            << QByteArray("no tab here\r\n\r\n\tno name\r\nAlpha\t10.0.0.1:1\r\n") << QStringList {"Alpha 10.0.0.1:1 -"}
+            << QByteArray("Alpha\t10.0.0.1:1\twatch\r\nno tab here\r\n\tno name\r\n");
+    }
+    void watchMarksAndUnusedLinesSurviveASave()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, read);
+        QFETCH(QByteArray, saved);
+        test::putFile(path(), file);
+        FakeCredentialStore store;
+        SavedServers servers;
+        servers.load(path(), store, QString());
+        QStringList got;
+        for (const SavedServer& s : servers.servers())
+            got << QStringLiteral("%1 %2 %3").arg(s.name, s.address, s.watched ? "+" : "-");
+        QCOMPARE(got, read);
+        QVERIFY(servers.setWatched(QStringLiteral("Alpha"), !servers.find(QStringLiteral("Alpha"))->watched));
+        QVERIFY(servers.saveFile(path()));
+        QCOMPARE(test::fileBytes(path()), saved);
+        QVERIFY(store.writes.isEmpty()); // the file alone
+    }
+
+    void rememberKeepsOrSetsTheMark()
+    {
+        FakeCredentialStore store;
+        test::putFile(path(), "Alpha\t10.0.0.1:1\twatch\tnote\r\n");
+        SavedServers servers;
+        servers.load(path(), store, QString());
+        servers.remember(QStringLiteral("Alpha"), QStringLiteral("10.0.0.1:2"), QString(), false);
+        servers.remember(QStringLiteral("Bravo"), QStringLiteral("10.0.0.2:1"), QString(), true);
+        QVERIFY(!servers.setWatched(QStringLiteral("Charlie"), true));
+        QVERIFY(servers.saveFile(path()));
+        QCOMPARE(test::fileBytes(path()), QByteArray("Alpha\t10.0.0.1:2\tnote\r\nBravo\t10.0.0.2:1\twatch\r\n"));
+    }
+
     void rememberSaveLoadForget()
     {
         FakeCredentialStore store;
