@@ -109,6 +109,33 @@ QString LinkMonitor::text() const
     return {};
 }
 
+QString LinkMonitor::brief() const
+{
+    switch (state()) {
+    case State::NotConnected:
+        switch (m_reason) {
+        case Reason::NeverStarted:
+            return QStringLiteral("not connected");
+        case Reason::Stopped:
+            return QStringLiteral("stopped");
+        case Reason::SocketError:
+            return QStringLiteral("connection failed");
+        }
+        break;
+    case State::Waiting:
+        return QStringLiteral("waiting for the first answer");
+    case State::Answering:
+        return QStringLiteral("answering");
+    case State::NoAnswer:
+        return QStringLiteral("no answer for %1 s").arg(m_unansweredSeconds);
+    case State::PasswordRefused:
+        return QStringLiteral("password refused");
+    case State::NoPasswordSet:
+        return QStringLiteral("no rcon password set");
+    }
+    return {};
+}
+
 QString LinkMonitor::colour() const
 {
     switch (state()) {

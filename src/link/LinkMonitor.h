@@ -39,6 +39,8 @@ public:
     State state() const;
     /// One line in plain words; the state never shows by colour alone.
     QString text() const;
+    /// The state in a few words, for a list of servers: "answering", "no answer for 7 s" ...
+    QString brief() const;
     /// An RGB colour for the state, to go with the words.
     QString colour() const;
 

@@ -35,4 +35,14 @@ quint16 parsePort(const QString& portText)
     return static_cast<quint16>(port);
 }
 
+bool sameServer(const QString& a, const QString& b)
+{
+    const ServerAddress first = splitServerAddress(a.trimmed());
+    const ServerAddress second = splitServerAddress(b.trimmed());
+    const quint16 port = parsePort(first.port.trimmed());
+    return first.ok && second.ok && port != 0 && port == parsePort(second.port.trimmed())
+        && !first.host.trimmed().isEmpty()
+        && first.host.trimmed().compare(second.host.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace keldrin

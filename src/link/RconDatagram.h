@@ -26,4 +26,8 @@ ServerAddress splitServerAddress(const QString& serverText);
 /// The port text as a usable UDP port (1..65535), or 0 when the socket cannot use it.
 quint16 parsePort(const QString& portText);
 
+/// True when two server texts aim at the same host and port (host letter case and blanks aside);
+/// false when either has no usable host and port.
+bool sameServer(const QString& a, const QString& b);
+
 } // namespace keldrin

@@ -86,6 +86,7 @@ void RconLink::onLookedUp(quint64 attempt, quint16 port, const QList<QHostAddres
         return;
     const QHostAddress address = preferredAddress(addresses);
     if (address.isNull()) {
+        m_lastError = QAbstractSocket::HostNotFoundError;
         Q_EMIT errorOccurred(QStringLiteral("Host not found"));
         return;
     }
@@ -144,6 +145,7 @@ void RconLink::onSocketError()
     // drops it. The socket is fine.
     if (m_socket->error() == QAbstractSocket::TemporaryError)
         return;
+    m_lastError = m_socket->error();
     Q_EMIT errorOccurred(m_socket->errorString());
 }
 

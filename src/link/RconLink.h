@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QAbstractSocket>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -42,6 +43,8 @@ public:
     bool send(const QByteArray& datagram);
 
     quint64 datagramsReceived() const { return m_received; }
+    /// The kind of the last error announced by errorOccurred().
+    QAbstractSocket::SocketError lastError() const { return m_lastError; }
     /// The local port the system chose for the socket; 0 while closed.
     quint16 localPort() const;
 
@@ -56,6 +59,7 @@ private:
 
     QUdpSocket* m_socket = nullptr;
     quint64 m_received = 0;
+    QAbstractSocket::SocketError m_lastError = QAbstractSocket::UnknownSocketError;
     HostLookup m_lookup;
     /// Counts connectTo() and close(): the answer of a lookup that is no longer wanted is dropped.
     quint64 m_attempt = 0;

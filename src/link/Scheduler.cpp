@@ -45,6 +45,22 @@ void rotatorStep(WindowState& st, SendQueue& queue, const RotatorSource& rotator
 
 } // namespace
 
+void startSession(WindowState& st, SendQueue& queue, const QString& password)
+{
+    st.statusTicks = 0;
+    st.requeryTicks = 0;
+    st.activePassword = password;
+    for (const char* query : {"sv_privateclients", "sv_maxclients", "sv_maplist", "status"})
+        queue.appendDirect(QString::fromLatin1(query));
+}
+
+void sendDue(SendQueue& queue, const std::function<bool(const QString& command)>& send)
+{
+    const std::optional<SendQueue::Due> due = queue.dueOnTick();
+    if (due && send(due->command))
+        queue.markSent(*due);
+}
+
 TickDisplay schedulerTick(WindowState& st, SendQueue& queue, const RotatorSource& rotator,
                           const std::function<void()>& sendFirst)
 {

@@ -31,6 +31,14 @@ struct TickDisplay
 /// False when the box holds no number.
 bool rotatorLimitSeconds(const QString& delayText, double* seconds);
 
+/// What Go does once the socket is aimed: the counters start from zero, the password is copied for
+/// every datagram, and the four start-up queries are appended without pruning.
+void startSession(WindowState& state, SendQueue& queue, const QString& password);
+
+/// The send of one tick: what the queue has due goes out through send (one datagram), and is recorded
+/// as sent only when send says it went.
+void sendDue(SendQueue& queue, const std::function<bool(const QString& command)>& send);
+
 /// One tick of the one-second scheduler, in its fixed order: cool-down counter, rotator line,
 /// send the head (through sendFirst), status poll, countdown, idle/working, re-query, progress.
 TickDisplay schedulerTick(WindowState& state, SendQueue& queue, const RotatorSource& rotator,

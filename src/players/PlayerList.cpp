@@ -34,6 +34,11 @@ bool PlayerList::Add2List(qint16 IDNumber, const QString& ping, const QString& N
     return true;
 }
 
+int PlayerList::playerCount() const
+{
+    return int(std::count_if(m_filled.cbegin(), m_filled.cend(), [](const PlayerSlot& s) { return !s.nick.isEmpty(); }));
+}
+
 const PlayerSlot& PlayerList::at(int slot) const
 {
     static const PlayerSlot empty;

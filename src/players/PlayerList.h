@@ -30,6 +30,8 @@ public:
     bool Add2List(qint16 IDNumber, const QString& ping, const QString& Nick, const QString& IP);
 
     int size() const { return m_slotCount; }
+    /// The lines a status row filled with a player's name (a slot just kicked has none).
+    int playerCount() const;
     const PlayerSlot& at(int slot) const;
     bool isPrivate(int slot) const { return slot < m_privateSlots; }
 

@@ -28,6 +28,9 @@ public:
     quint16 port() const { return m_socket.localPort(); }
     QString errorString() const { return m_socket.errorString(); }
     void setFaults(const Faults& faults) { m_faults = faults; }
+    /// The per-address rate limit (a burst, then one request every periodMs); tests that tick the
+    /// client faster than once a second loosen it.
+    void setRateLimit(int burst, qint64 periodMs) { m_perAddress = RateLimiter(burst, periodMs); }
     /// Logs every request (without its password) to stderr.
     void setVerbose(bool verbose) { m_verbose = verbose; }
     /// How long a map load keeps the server busy: it reads nothing meanwhile (requests wait in its

@@ -1,0 +1,331 @@
+// Watched servers against simulated game servers on 127.0.0.1, each on its own UDP socket. The
+// scheduler is ticked by hand, with a short wait for the replies between ticks.
+#include "SimServer.h"
+#include "link/ReplyIntake.h"
+#include "link/SendQueue.h"
+#include "link/ServerWatch.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+using namespace keldrin;
+
+namespace {
+
+/// The window's rules, as the watchers ask for them.
+struct Rules : ReplyHost
+{
+    QStringList banned;
+    bool kickHighPings = false;
+    QString foregroundWindowTitle() override { return {}; }
+    bool stopWhenInGame() override { return false; }
+    bool highPingKick() override { return kickHighPings; }
+    QString minPingText() override { return QStringLiteral("100"); }
+    QStringList bans() override { return banned; }
+    void showUserInfo(const QString&) override { }
+};
+
+sim::SimPlayer player(int slot, const QByteArray& name, const QByteArray& ip, int ping)
+{
+    sim::SimPlayer p;
+    p.slot = slot;
+    p.name = name;
+    p.ping = ping;
+    p.address = ip + ":27960";
+    return p;
+}
+
+/// A simulated server that records what it ran.
+struct Server
+{
+    explicit Server(const QString& password = QStringLiteral("secret"))
+        : sim([&password] {
+            sim::SimOptions o;
+            o.password = password;
+            o.maxClients = 20;
+            o.players = 0;
+            return o;
+        }())
+    {
+        QVERIFY(sim.listen(0));
+        // The watchers are ticked faster than once a second here.
+        sim.setRateLimit(1000, 1);
+        QObject::connect(&sim, &sim::SimServer::executed, [this](const QByteArray& c) { ran.append(c); });
+        sim.game().roster().append(player(0, "Alice", "10.1.0.2", 40));
+        sim.game().roster().append(player(1, "Bob", "10.1.0.3", 60));
+    }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(sim.port()); }
+    int count(const QByteArray& command) const { return int(ran.count(command)); }
+
+    sim::SimServer sim;
+    QList<QByteArray> ran;
+};
+
+SavedServer saved(const QString& name, const QString& address, bool watched = true,
+                  const QString& password = QStringLiteral("secret"))
+{
+    SavedServer s;
+    s.name = name;
+    s.address = address;
+    s.password = password;
+    s.watched = watched;
+    return s;
+}
+
+} // namespace
+
+class TestServerWatch : public QObject
+{
+    Q_OBJECT
+
+    Rules rules;
+    std::unique_ptr<ServerWatch> watch;
+    QStringList log;
+    QDateTime now;
+
+    // Ticks, each followed by the replies of every server but the quiet ones (those never answer).
+    void ticks(int n, const QStringList& quiet = {})
+    {
+        for (int i = 0; i < n; ++i) {
+            now = now.addSecs(1);
+            watch->tick();
+            // A little while for what a quiet server sends back, a "port unreachable" say.
+            QTest::qWait(5);
+            (void)QTest::qWaitFor(
+                [&] {
+                    for (const WatchedServer* w : watch->watchers()) {
+                        if (!quiet.contains(w->name()) && w->queue() && w->queue()->headSent())
+                            return false;
+                    }
+                    return true;
+                },
+                2000);
+        }
+    }
+    bool tickUntil(const std::function<bool()>& done, int maxTicks = 80, const QStringList& quiet = {})
+    {
+        for (int i = 0; i < maxTicks && !done(); ++i)
+            ticks(1, quiet);
+        return done();
+    }
+    QStringList logOf(const QString& name) const
+    {
+        QStringList lines;
+        for (const QString& line : log) {
+            const QString tag = QStringLiteral(" [%1] ").arg(name);
+            if (line.contains(tag))
+                lines << line.mid(line.indexOf(tag) + tag.size());
+        }
+        return lines;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        rules = Rules();
+        log.clear();
+        now = QDateTime(QDate(2026, 12, 1), QTime(12, 0, 0));
+        watch = std::make_unique<ServerWatch>(rules);
+        watch->setAutoTick(false);
+        watch->setClock([this] { return now; });
+        connect(watch.get(), &ServerWatch::logged, this, [this](const QString& line) { log << line; });
+    }
+    void cleanup() { watch.reset(); }
+
+    void watchesEveryMarkedServerAtOneDatagramATick()
+    {
+        Server alpha, beta, gamma;
+        watch->setAutoTick(true);
+        watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address()),
+                       saved("gamma", gamma.address(), false)});
+        QVERIFY(watch->timer().isActive());
+        QCOMPARE(watch->watchers().size(), 2);
+        watch->setAutoTick(false);
+
+        QVERIFY(tickUntil([&] { return alpha.count("status") >= 2 && beta.count("status") >= 2; }, 30));
+        // One datagram a tick: four start-up queries, then a status every ten ticks.
+        const QList<QByteArray> polled {"sv_privateclients", "sv_maxclients", "sv_maplist", "status", "status"};
+        QCOMPARE(alpha.ran, polled);
+        QCOMPARE(beta.ran, polled);
+        QVERIFY(gamma.ran.isEmpty());
+
+        WatchedServer* a = watch->watcher(QStringLiteral("alpha"));
+        QCOMPARE(a->stateText(), QStringLiteral("answering"));
+        QCOMPARE(a->map(), QStringLiteral("obj/obj_team1"));
+        QCOMPARE(a->players(), 2);
+        QCOMPARE(a->slotCount(), 20);
+        QCOMPARE(a->lastStatusAt().secsTo(now), 0);
+        ticks(3);
+        QCOMPARE(a->lastStatusAt().secsTo(now), 3);
+
+        // Unmarked: its watcher and socket go at once.
+        watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address(), false)});
+        QCOMPARE(watch->watchers().size(), 1);
+        watch->stopAll();
+        QVERIFY(!watch->timer().isActive());
+        QCOMPARE(a->localPort(), quint16(0));
+        const qsizetype ranBefore = alpha.ran.size();
+        ticks(12);
+        QCOMPARE(alpha.ran.size(), ranBefore);
+        QVERIFY(log.isEmpty());
+    }
+
+    void bannedPlayerIsKickedWhereHePlays_data()
+    {
+        QTest::addColumn<QString>("ban");
+        QTest::addColumn<bool>("kickHighPings");
+        QTest::addColumn<int>("ping");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("an address") << "10.9.8.7" << false << 50 << "kicked 10.9.8.7 (banned)";
+        QTest::newRow("a range") << "10.9.*" << false << 50 << "kicked 10.9.8.7 (banned)";
+        QTest::newRow("a high ping, the fourth status in a row") << "" << true << 300 << "kicked 10.9.8.7 (high ping)";
+    }
+    void bannedPlayerIsKickedWhereHePlays()
+    {
+        QFETCH(QString, ban);
+        QFETCH(bool, kickHighPings);
+        QFETCH(int, ping);
+        QFETCH(QString, said);
+        Server alpha, beta;
+        alpha.sim.game().roster().append(player(3, "Mallory", "10.9.8.7", ping));
+        // Near misses of both the address and the range, with a low ping.
+        beta.sim.game().roster().append(player(3, "Trent", "10.90.8.7", 50));
+        rules.banned = QStringList {ban};
+        rules.kickHighPings = kickHighPings;
+        watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address())});
+
+        QVERIFY(tickUntil([&] { return alpha.count("clientkick 3") > 0; }));
+        QVERIFY(alpha.ran.at(alpha.ran.indexOf("clientkick 3") - 1).startsWith("say "));
+        // As a real server does, the table lists the slot as just kicked for a while, address and all:
+        // kicked again at each status, said once.
+        sim::SimPlayer zombie = player(3, "", "10.9.8.7", 999);
+        zombie.state = sim::SimPlayer::Zombie;
+        alpha.sim.game().roster().append(zombie);
+        ticks(25);
+        QCOMPARE(alpha.count("clientkick 3"), ban.isEmpty() ? 1 : 2);
+        QVERIFY(std::none_of(beta.ran.cbegin(), beta.ran.cend(), [](const QByteArray& c) { return c.startsWith("clientkick"); }));
+        QCOMPARE(logOf(QStringLiteral("alpha")), QStringList {said});
+        QVERIFY(logOf(QStringLiteral("beta")).isEmpty());
+        QCOMPARE(watch->watcher(QStringLiteral("alpha"))->players(), 2);
+    }
+
+    void silentServerIsSaidSoWhileOthersArePolled()
+    {
+        Server alpha, beta;
+        alpha.sim.setFaults({true, -1});
+        watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address())});
+        ticks(12, {"alpha"});
+        WatchedServer* a = watch->watcher(QStringLiteral("alpha"));
+        QCOMPARE(a->stateText(), QStringLiteral("no answer for 12 s"));
+        QCOMPARE(logOf(QStringLiteral("alpha")), QStringList {"no answer for 5 s"});
+        QCOMPARE(watch->watcher(QStringLiteral("beta"))->stateText(), QStringLiteral("answering"));
+        QCOMPARE(beta.ran.size(), 5); // four start-up queries, then the status of the twelfth tick
+        alpha.sim.setFaults({});
+        QVERIFY(tickUntil([&] { return a->stateText() == QLatin1String("answering"); }, 5));
+        QCOMPARE(logOf(QStringLiteral("alpha")), (QStringList {"no answer for 5 s", "answering again"}));
+    }
+
+    void serverThatIsDownIsPolledUntilItComesUp()
+    {
+        quint16 port = 0;
+        {
+            Server gone;
+            port = gone.sim.port();
+        }
+        watch->follow({saved("alpha", QStringLiteral("127.0.0.1:%1").arg(port))});
+        ticks(6, {"alpha"});
+        WatchedServer* a = watch->watcher(QStringLiteral("alpha"));
+        QCOMPARE(a->stateText(), QStringLiteral("no answer for 6 s"));
+        sim::SimOptions o;
+        o.password = QStringLiteral("secret");
+        sim::SimServer back(o);
+        QVERIFY(back.listen(port));
+        back.setRateLimit(1000, 1);
+        QVERIFY(tickUntil([&] { return a->stateText() == QLatin1String("answering"); }, 5));
+    }
+
+    void serverThatCannotBePolledSaysWhy_data()
+    {
+        QTest::addColumn<QString>("savedPassword");
+        QTest::addColumn<QString>("serverPassword");
+        QTest::addColumn<QString>("address"); // empty: the server's own
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QStringList>("said");
+        QTest::addColumn<bool>("polled");
+        QTest::newRow("password refused") << "wrong" << "secret" << QString() << "password refused"
+                                          << QStringList {"refused the rcon password"} << true;
+        QTest::newRow("no rcon password set on the server")
+            << "secret" << "" << QString() << "no rcon password set" << QStringList {"has no rcon password set"} << true;
+        QTest::newRow("no password stored")
+            << "" << "secret" << QString() << "no password stored" << QStringList() << false;
+        QTest::newRow("not host:port") << "secret" << "secret" << "nowhere" << "no host:port" << QStringList() << false;
+        QTest::newRow("a port that is not one")
+            << "secret" << "secret" << "127.0.0.1:99999" << "no host:port" << QStringList() << false;
+    }
+    void serverThatCannotBePolledSaysWhy()
+    {
+        QFETCH(QString, savedPassword);
+        QFETCH(QString, serverPassword);
+        QFETCH(QString, address);
+        QFETCH(QString, state);
+        QFETCH(QStringList, said);
+        QFETCH(bool, polled);
+        Server alpha(serverPassword), beta;
+        watch->follow({saved("alpha", address.isEmpty() ? alpha.address() : address, true, savedPassword),
+                       saved("beta", beta.address())});
+        ticks(4);
+        WatchedServer* a = watch->watcher(QStringLiteral("alpha"));
+        QCOMPARE(a->stateText(), state);
+        QCOMPARE(logOf(QStringLiteral("alpha")), said);
+        QCOMPARE(a->localPort() != 0, polled);
+        QCOMPARE(beta.ran.size(), 4);
+    }
+
+    void focusedServerIsNotPolledTwice()
+    {
+        Server alpha, beta;
+        watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address())});
+        ticks(2);
+        // The window's boxes may spell it with blanks around it.
+        watch->setFocused(QStringLiteral(" %1 ").arg(alpha.address()));
+        WatchedServer* a = watch->watcher(QStringLiteral("alpha"));
+        QCOMPARE(a->stateText(), QStringLiteral("in the window"));
+        QCOMPARE(a->localPort(), quint16(0));
+        QVERIFY(!a->queueForAll(QStringLiteral("say hi")));
+        ticks(4);
+        QCOMPARE(alpha.ran.size(), 2);
+        QCOMPARE(beta.ran.size(), 4);
+        // Marks followed again while focused: it stays quiet.
+        watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address())});
+        QVERIFY(a->isPaused());
+        watch->setFocused(beta.address());
+        ticks(1);
+        QCOMPARE(alpha.ran.mid(2), QList<QByteArray> {"sv_privateclients"}); // started afresh, as Go does
+        QCOMPARE(beta.ran.size(), 4);
+    }
+
+    void lineSentToAllReachesEachOnce()
+    {
+        Server alpha, beta, gamma;
+        gamma.sim.setFaults({true, -1});
+        watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address()), saved("gamma", gamma.address()),
+                       saved("delta", QStringLiteral("127.0.0.1:1"), true, QString())});
+        ticks(2, {"gamma"});
+        QCOMPARE(watch->sendToAll(QStringLiteral("say hello all")), (QStringList {"alpha", "beta", "gamma"}));
+        QVERIFY(tickUntil([&] { return alpha.count("say hello all") && beta.count("say hello all"); }, 10, {"gamma"}));
+        ticks(12, {"gamma"});
+        QCOMPARE(alpha.count("say hello all"), 1);
+        QCOMPARE(beta.count("say hello all"), 1);
+        const QString reply = QStringLiteral("say hello all: console: hello all / broadcast: print \"console: hello all\\n\"");
+        QCOMPARE(logOf(QStringLiteral("alpha")), QStringList {reply});
+        QCOMPARE(logOf(QStringLiteral("beta")), QStringList {reply});
+        // The silent one keeps it in its own queue, behind the queries it has not answered.
+        QVERIFY(watch->watcher(QStringLiteral("gamma"))->queue()->entries().contains(QStringLiteral("say hello all")));
+        // A password never goes to all: the log would show it.
+        QVERIFY(watch->sendToAll(QStringLiteral("rconpassword newone")).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerWatch)
+#include "tst_serverwatch.moc"
