@@ -3,6 +3,7 @@
 #include "link/RconDatagram.h"
 #include "link/RconLink.h"
 #include "link/SendQueue.h"
+#include "link/ServerWatch.h"
 #include "platform/Platform.h"
 #include "ui_Form1.h"
 
@@ -116,6 +117,7 @@ Form1::Form1(Platform& platform, const QString& settingsFolder, QWidget* parent,
 
 Form1::~Form1()
 {
+    delete m_watch;
     if (m_foregroundWatched)
         m_platform.watchForeground({});
 }
@@ -150,6 +152,7 @@ void Form1::closeEvent(QCloseEvent* event)
     Timer1->stop();
     KeyStroke->stop();
     Winsock1->close();
+    m_watch->stopAll();
     Form_Unload();
     event->accept();
 }

@@ -18,6 +18,8 @@ class QTimer;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QCheckBox;
+class QTreeWidgetItem;
 class QMenu;
 
 namespace Ui {
@@ -55,7 +57,7 @@ public:
     // --- start-up and shut-down (Form1.cpp)
     void Form_Load();
     void Form_Unload();
-    /// The window's outer width in units of 1/1440 inch: 6180 compact, 12870 expanded.
+    /// The window's outer width in units of 1/1440 inch: 6180 compact, 17925 expanded (settings and servers).
     int outerWidth() const;
     void sizePlayerColumns();
 
@@ -180,6 +182,15 @@ public:
     void BanAdd_Click();
     // (end)
 
+    // --- watched servers and the servers panel (Form1_watch.cpp)
+    class ServerWatch& serverWatch() { return *m_watch; }
+    /// A row's check box: the server is watched or not from now on.
+    void ServerList_Check(const QString& name, bool watched);
+    /// A double click or Enter on a row: that server into the boxes, and Go.
+    void ServerList_DblClick(const QString& name);
+    void showServers();
+    // (end)
+
     /// True until the credential store has answered for every password asked for at start.
     bool passwordsPending() const;
 
@@ -268,7 +279,17 @@ private:
     void showServersMenu();
     void showRememberPanel();
     void rememberServer();
+    /// The saved servers or their marks changed: written at once.
+    void savedServersChanged();
     void copyPlayer(int column);
+    void setupWatch();
+    void watchSavedServers();
+    bool serversShown() const;
+    void showServerRow(const QString& name);
+    void fillServerRow(QTreeWidgetItem* item, const SavedServer& server);
+    void logServers(const QString& line);
+    /// A line typed in a box: into the window's queue, or with toAll ticked to every server.
+    void queueTyped(const QString& command, const QCheckBox* toAll);
     LinkMonitor m_linkMonitor;
     QString m_shownLinkText;
     QString m_shownLinkColour;
@@ -278,6 +299,8 @@ private:
     bool m_storeProblemSaid = false;
     QMenu* m_serversMenu = nullptr;
     QWidget* m_rememberPanel = nullptr;
+    class ServerWatch* m_watch = nullptr; // owned; deleted first, while the controls it updates are there
+    bool m_showingServers = false; // the program itself is filling the servers list
     // (end)
 };
 

@@ -12,6 +12,7 @@ void Form1::setupAdditions()
     setupLinkState();
     setupHistory();
     setupSavedServers();
+    setupWatch();
     setupBanEntry();
     setupCopy();
 }

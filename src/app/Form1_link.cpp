@@ -5,6 +5,7 @@
 #include "link/RconLink.h"
 #include "link/Scheduler.h"
 #include "link/SendQueue.h"
+#include "link/ServerWatch.h"
 #include "ui_Form1.h"
 
 #include <QTimer>
@@ -41,14 +42,13 @@ void Form1::Command1_Click()
                                 [this] { close(); });
         return;
     }
-    st.statusTicks = 0;
-    st.requeryTicks = 0;
-    st.activePassword = ui->Rconpassword->text();
+    startSession(st, *m_queue, ui->Rconpassword->text());
     Timer1->start();
-    for (const char* query : {"sv_privateclients", "sv_maxclients", "sv_maplist", "status"})
-        m_queue->appendDirect(QString::fromLatin1(query));
     m_linkMonitor.go(st.serverHost, st.serverPort);
     showLinkState();
+    // A watched server in the boxes is served by the window's link alone.
+    m_watch->setFocused(ui->Server->text());
+    showServers();
 }
 
 void Form1::Command2_Click()
@@ -57,6 +57,8 @@ void Form1::Command2_Click()
     ui->Status->setText(QStringLiteral("Status: Idle"));
     m_linkMonitor.stop();
     showLinkState();
+    m_watch->setFocused({});
+    showServers();
 }
 
 bool Form1::SendRcon(const QString& command)
@@ -71,6 +73,8 @@ void Form1::Winsock1_Error()
     Winsock1->close();
     m_linkMonitor.socketError();
     showLinkState();
+    m_watch->setFocused({});
+    showServers();
     MessageBox::showSingle(this, QStringLiteral("socket-error"),
                            QStringLiteral("Can't connect to server.\r\nDid you enter correct server info?\r\n"
                                           "Is a firewall blocking?"));
@@ -83,9 +87,7 @@ void Form1::AddToQueue(const QString& command)
 
 void Form1::SendFirst()
 {
-    const std::optional<SendQueue::Due> due = m_queue->dueOnTick();
-    if (due && SendRcon(due->command))
-        m_queue->markSent(*due);
+    sendDue(*m_queue, [this](const QString& command) { return SendRcon(command); });
 }
 
 void Form1::RemoveFirst()

@@ -152,13 +152,13 @@ void Form1::showMapList()
 void Form1::Text1_KeyDown(int KeyCode)
 {
     if (KeyCode == 13)
-        AddToQueue(ui->Text1->text());
+        queueTyped(ui->Text1->text(), ui->SendToAllRaw);
 }
 
 void Form1::ConsoleSay_KeyPress(int KeyAscii)
 {
     if (KeyAscii == 13)
-        AddToQueue(QStringLiteral("say \"") + ui->ConsoleSay->text() + u'"');
+        queueTyped(QStringLiteral("say \"") + ui->ConsoleSay->text() + u'"', ui->SendToAllSay);
 }
 
 } // namespace keldrin

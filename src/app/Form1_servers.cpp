@@ -4,6 +4,7 @@
 #include "settings/PasswordKeeper.h"
 #include "ui_Form1.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -38,6 +39,10 @@ void Form1::setupSavedServers()
     auto* remember = new QPushButton(tr("Remember"), panel);
     remember->setObjectName(QStringLiteral("RememberServer"));
     remember->setAccessibleName(tr("Remember"));
+    auto* watch = new QCheckBox(tr("Watch this server"), panel);
+    watch->setObjectName(QStringLiteral("WatchRememberedServer"));
+    watch->setAccessibleName(tr("Watch this server"));
+    watch->setToolTip(tr("Poll it in the background, with the same automatic kicks, while Keldrin runs"));
     auto* hint = new QLabel(panel);
     hint->setObjectName(QStringLiteral("RememberServerHint"));
     hint->setAccessibleName(tr("Saved server check"));
@@ -48,6 +53,7 @@ void Form1::setupSavedServers()
     auto* column = new QVBoxLayout(panel);
     column->addWidget(prompt);
     column->addLayout(row);
+    column->addWidget(watch);
     column->addWidget(hint);
     panel->setFixedWidth(300);
     connect(name, &QLineEdit::returnPressed, this, &Form1::rememberServer);
@@ -62,6 +68,14 @@ void Form1::loadSavedServers()
                         m_passwords->lastError());
     // That case was told at start; a failure found only here is told in the menu.
     m_storeProblemSaid = !m_passwords->lastError().isEmpty();
+    watchSavedServers();
+}
+
+void Form1::savedServersChanged()
+{
+    // The list and its watch marks are written at once: a crash must not lose what the user set.
+    m_savedServers.saveFile(savedServersFilePath());
+    watchSavedServers();
 }
 
 void Form1::SavedServers_Click()
@@ -98,8 +112,10 @@ void Form1::showServersMenu()
     forget->setEnabled(!servers.isEmpty());
     for (const SavedServer& server : servers) {
         const QString name = server.name;
-        connect(forget->addAction(server.name), &QAction::triggered, this,
-                [this, name] { m_savedServers.forget(name); });
+        connect(forget->addAction(server.name), &QAction::triggered, this, [this, name] {
+            m_savedServers.forget(name);
+            savedServersChanged();
+        });
     }
     // popup(), not exec(): no event loop of the menu's own inside the click.
     menu->popup(ui->SavedServers->mapToGlobal(QPoint(0, ui->SavedServers->height())));
@@ -112,6 +128,7 @@ void Form1::showRememberPanel()
     auto* name = m_rememberPanel->findChild<QLineEdit*>(QStringLiteral("SavedServerName"));
     prompt->setText(tr("Remember %1 as:").arg(ui->Server->text().trimmed()));
     m_rememberPanel->findChild<QLabel*>(QStringLiteral("RememberServerHint"))->clear();
+    m_rememberPanel->findChild<QCheckBox*>(QStringLiteral("WatchRememberedServer"))->setChecked(true);
     name->clear();
     m_rememberPanel->adjustSize();
     m_rememberPanel->move(ui->Server->mapToGlobal(QPoint(0, ui->Server->height())));
@@ -123,7 +140,8 @@ void Form1::rememberServer()
 {
     auto* name = m_rememberPanel->findChild<QLineEdit*>(QStringLiteral("SavedServerName"));
     auto* hint = m_rememberPanel->findChild<QLabel*>(QStringLiteral("RememberServerHint"));
-    switch (m_savedServers.remember(name->text(), ui->Server->text(), ui->Rconpassword->text())) {
+    const bool watch = m_rememberPanel->findChild<QCheckBox*>(QStringLiteral("WatchRememberedServer"))->isChecked();
+    switch (m_savedServers.remember(name->text(), ui->Server->text(), ui->Rconpassword->text(), watch)) {
     case SavedServers::Refusal::NoName:
         hint->setText(tr("Type a name first."));
         return;
@@ -133,6 +151,7 @@ void Form1::rememberServer()
     case SavedServers::Refusal::None:
         break;
     }
+    savedServersChanged();
     if (!m_storeProblemSaid && !m_savedServers.storeError().isEmpty()) {
         m_storeProblemSaid = true;
         hint->setText(tr("Remembered, but without its password: the credential store cannot be reached (%1).")

@@ -22,7 +22,8 @@ namespace keldrin {
 
 namespace {
 constexpr int kCompactOuterWidth = 6180;
-constexpr int kExpandedOuterWidth = 12870;
+// The settings and, beside them, the servers panel.
+constexpr int kExpandedOuterWidth = 17925;
 
 // One of our PNG resources. Told the format and not to guess it, the reader takes Qt's own PNG
 // decoder; otherwise it loads every image-format plugin (JPEG, GIF, ICO ...) just to ask them.
@@ -113,6 +114,7 @@ void Form1::Command3_Click()
     if (caption == QLatin1String(">>")) {
         setOuterWidth(kExpandedOuterWidth);
         ui->Command3->setText(QStringLiteral("<<"));
+        showServers();
     } else if (caption == QLatin1String("<<")) {
         setOuterWidth(kCompactOuterWidth);
         ui->Command3->setText(QStringLiteral(">>"));

@@ -123,7 +123,7 @@ QString LinkMonitor::brief() const
         }
         break;
     case State::Waiting:
-        return QStringLiteral("waiting for the first answer");
+        return QStringLiteral("waiting for an answer");
     case State::Answering:
         return QStringLiteral("answering");
     case State::NoAnswer:

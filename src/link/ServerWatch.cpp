@@ -42,7 +42,8 @@ void ServerWatch::follow(const QList<SavedServer>& servers)
             m_watchers.removeOne(watcher);
         } else {
             // The watchers' own clock asks this one, so that a clock set later reaches them too.
-            watcher = new WatchedServer(server.name, m_rules, [this] { return m_clock(); }, this);
+            watcher = new WatchedServer(
+                server.name, m_rules, [this] { return m_clock(); }, this);
             const QString name = server.name;
             connect(watcher, &WatchedServer::event, this, [this, name](const QString& text) { note(name, text); });
             connect(watcher, &WatchedServer::changed, this, [this, name] { Q_EMIT serverChanged(name); });

@@ -242,8 +242,8 @@ void WatchedServer::onQueued(int first, int last)
             continue;
         // Queued while its status row is read: the player list holds that row already.
         const QString ip = l.intake.players().at(*slot).ip;
-        const QString reason = BanList(m_host->bans()).contains(ip) ? QStringLiteral("banned")
-                                                                    : QStringLiteral("high ping");
+        const QString reason
+            = BanList(m_host->bans()).contains(ip) ? QStringLiteral("banned") : QStringLiteral("high ping");
         l.kicks.append({line, *slot, ip, reason});
     }
 }
@@ -262,9 +262,8 @@ void WatchedServer::onHeadAnswered(const QString& line, const QByteArray& datagr
         if (m_kicksLogged.value(kick.slot) == kick.ip)
             return;
         m_kicksLogged.insert(kick.slot, kick.ip);
-        Q_EMIT event(QStringLiteral("kicked %1 (%2)").arg(kick.ip.isEmpty() ? QStringLiteral("slot %1").arg(kick.slot)
-                                                                            : kick.ip,
-                                                       kick.reason));
+        Q_EMIT event(QStringLiteral("kicked %1 (%2)")
+                         .arg(kick.ip.isEmpty() ? QStringLiteral("slot %1").arg(kick.slot) : kick.ip, kick.reason));
         return;
     }
 }
@@ -272,9 +271,8 @@ void WatchedServer::onHeadAnswered(const QString& line, const QByteArray& datagr
 void WatchedServer::forgetKicksOfPlayersGone()
 {
     const PlayerList& players = m_link->intake.players();
-    m_kicksLogged.removeIf([&players](const QHash<int, QString>::iterator it) {
-        return players.at(it.key()).ip != it.value();
-    });
+    m_kicksLogged.removeIf(
+        [&players](const QHash<int, QString>::iterator it) { return players.at(it.key()).ip != it.value(); });
 }
 
 void WatchedServer::noteState()

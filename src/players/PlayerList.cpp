@@ -36,7 +36,8 @@ bool PlayerList::Add2List(qint16 IDNumber, const QString& ping, const QString& N
 
 int PlayerList::playerCount() const
 {
-    return int(std::count_if(m_filled.cbegin(), m_filled.cend(), [](const PlayerSlot& s) { return !s.nick.isEmpty(); }));
+    return int(
+        std::count_if(m_filled.cbegin(), m_filled.cend(), [](const PlayerSlot& s) { return !s.nick.isEmpty(); }));
 }
 
 const PlayerSlot& PlayerList::at(int slot) const

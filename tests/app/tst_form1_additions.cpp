@@ -4,6 +4,7 @@
 #include "MessageBox.h"
 #include "UdpPeer.h"
 #include "link/SendQueue.h"
+#include "link/ServerWatch.h"
 #include "platform/fake/FakePlatform.h"
 #include "ui_Form1.h"
 
@@ -175,10 +176,15 @@ private Q_SLOTS:
         const QString address = QStringLiteral("127.0.0.1:%1").arg(server.port());
         {
             Form1 w(platform, dir.path());
+            // The servers remembered here are watched: their polls must not mix with the window's.
+            w.serverWatch().setAutoTick(false);
             w.show();
             typeOver(w.controls().Server, address);
             typeOver(w.controls().Rconpassword, QStringLiteral("alpha-pw"));
             rememberServer(w, QStringLiteral("Alpha"));
+            // Written at once, watched unless the panel's box is unticked.
+            QCOMPARE(fileBytes(dir.filePath(QStringLiteral("SavedServers.txt"))),
+                     ("Alpha\t" + address + "\twatch\r\n").toLatin1());
             typeOver(w.controls().Rconpassword, QStringLiteral("bravo-pw"));
             rememberServer(w, QStringLiteral("Bravo"));
             // Refused without a name, and said beside the box.
@@ -194,9 +200,10 @@ private Q_SLOTS:
             w.close();
         }
         QCOMPARE(fileBytes(dir.filePath(QStringLiteral("SavedServers.txt"))),
-                 ("Alpha\t" + address + "\r\nBravo\t" + address + "\r\n").toLatin1());
+                 ("Alpha\t" + address + "\twatch\r\nBravo\t" + address + "\twatch\r\n").toLatin1());
 
         Form1 w(platform, dir.path());
+        w.serverWatch().setAutoTick(false);
         w.show();
         typeOver(w.controls().Server, QStringLiteral("elsewhere:1"));
         QByteArray sent;
@@ -220,7 +227,7 @@ private Q_SLOTS:
         QVERIFY(clickItem(forget, QStringLiteral("Alpha")));
         w.close();
         const QByteArray file = fileBytes(dir.filePath(QStringLiteral("SavedServers.txt")));
-        QCOMPARE(file, ("Bravo\t" + address + "\r\n").toLatin1());
+        QCOMPARE(file, ("Bravo\t" + address + "\twatch\r\n").toLatin1());
         QVERIFY(!fileBytes(dir.filePath(QStringLiteral("kr3.ini"))).contains("-pw"));
         QVERIFY(!platform.store.entries.contains(SavedServers::credentialKey(QStringLiteral("Alpha"))));
         QCOMPARE(platform.store.entries.value(SavedServers::credentialKey(QStringLiteral("Bravo"))),

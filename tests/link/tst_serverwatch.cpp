@@ -137,8 +137,8 @@ private Q_SLOTS:
     {
         Server alpha, beta, gamma;
         watch->setAutoTick(true);
-        watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address()),
-                       saved("gamma", gamma.address(), false)});
+        watch->follow(
+            {saved("alpha", alpha.address()), saved("beta", beta.address()), saved("gamma", gamma.address(), false)});
         QVERIFY(watch->timer().isActive());
         QCOMPARE(watch->watchers().size(), 2);
         watch->setAutoTick(false);
@@ -204,7 +204,8 @@ private Q_SLOTS:
         alpha.sim.game().roster().append(zombie);
         ticks(25);
         QCOMPARE(alpha.count("clientkick 3"), ban.isEmpty() ? 1 : 2);
-        QVERIFY(std::none_of(beta.ran.cbegin(), beta.ran.cend(), [](const QByteArray& c) { return c.startsWith("clientkick"); }));
+        QVERIFY(std::none_of(beta.ran.cbegin(), beta.ran.cend(),
+                             [](const QByteArray& c) { return c.startsWith("clientkick"); }));
         QCOMPARE(logOf(QStringLiteral("alpha")), QStringList {said});
         QVERIFY(logOf(QStringLiteral("beta")).isEmpty());
         QCOMPARE(watch->watcher(QStringLiteral("alpha"))->players(), 2);
@@ -253,15 +254,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QStringList>("said");
         QTest::addColumn<bool>("polled");
-        QTest::newRow("password refused") << "wrong" << "secret" << QString() << "password refused"
-                                          << QStringList {"refused the rcon password"} << true;
+        QTest::newRow("password refused")
+            << "wrong"
+            << "secret" << QString() << "password refused" << QStringList {"refused the rcon password"} << true;
         QTest::newRow("no rcon password set on the server")
-            << "secret" << "" << QString() << "no rcon password set" << QStringList {"has no rcon password set"} << true;
-        QTest::newRow("no password stored")
-            << "" << "secret" << QString() << "no password stored" << QStringList() << false;
-        QTest::newRow("not host:port") << "secret" << "secret" << "nowhere" << "no host:port" << QStringList() << false;
-        QTest::newRow("a port that is not one")
-            << "secret" << "secret" << "127.0.0.1:99999" << "no host:port" << QStringList() << false;
+            << "secret"
+            << "" << QString() << "no rcon password set" << QStringList {"has no rcon password set"} << true;
+        QTest::newRow("no password stored") << ""
+                                            << "secret" << QString() << "no password stored" << QStringList() << false;
+        QTest::newRow("not host:port") << "secret"
+                                       << "secret"
+                                       << "nowhere"
+                                       << "no host:port" << QStringList() << false;
+        QTest::newRow("a port that is not one") << "secret"
+                                                << "secret"
+                                                << "127.0.0.1:99999"
+                                                << "no host:port" << QStringList() << false;
     }
     void serverThatCannotBePolledSaysWhy()
     {
@@ -317,7 +325,8 @@ private Q_SLOTS:
         ticks(12, {"gamma"});
         QCOMPARE(alpha.count("say hello all"), 1);
         QCOMPARE(beta.count("say hello all"), 1);
-        const QString reply = QStringLiteral("say hello all: console: hello all / broadcast: print \"console: hello all\\n\"");
+        const QString reply
+            = QStringLiteral("say hello all: console: hello all / broadcast: print \"console: hello all\\n\"");
         QCOMPARE(logOf(QStringLiteral("alpha")), QStringList {reply});
         QCOMPARE(logOf(QStringLiteral("beta")), QStringList {reply});
         // The silent one keeps it in its own queue, behind the queries it has not answered.

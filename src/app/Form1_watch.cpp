@@ -1,0 +1,214 @@
+#include "Form1.h"
+
+#include "Form1Replies.h"
+#include "link/RconDatagram.h"
+#include "link/ServerWatch.h"
+#include "ui_Form1.h"
+
+#include <QKeyEvent>
+#include <QScopedValueRollback>
+
+namespace keldrin {
+
+namespace {
+enum ServerColumn { NameColumn, StateColumn, MapColumn, PlayersColumn, AgeColumn };
+constexpr int kLogLines = 200;
+
+QString ageText(const QDateTime& lastStatus, const QDateTime& now)
+{
+    if (!lastStatus.isValid())
+        return {};
+    const qint64 seconds = std::max<qint64>(lastStatus.secsTo(now), 0);
+    return seconds < 120 ? QStringLiteral("%1 s").arg(seconds) : QStringLiteral("%1 min").arg(seconds / 60);
+}
+
+/// Enter on a row of the servers list brings that server into the window.
+class EnterKey : public QObject
+{
+public:
+    EnterKey(QTreeWidget* list, std::function<void(QTreeWidgetItem*)> entered)
+        : QObject(list)
+        , m_list(list)
+        , m_entered(std::move(entered))
+    {
+        list->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_list->currentItem()) {
+                m_entered(m_list->currentItem());
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTreeWidget* m_list;
+    std::function<void(QTreeWidgetItem*)> m_entered;
+};
+} // namespace
+
+void Form1::setupWatch()
+{
+    m_watch = new ServerWatch(*m_replies, this);
+    connect(m_watch, &ServerWatch::logged, this, &Form1::logServers);
+    connect(m_watch, &ServerWatch::serverChanged, this, [this](const QString& name) {
+        if (serversShown())
+            showServerRow(name);
+    });
+    connect(m_watch, &ServerWatch::ticked, this, [this] {
+        if (serversShown())
+            showServers();
+    });
+
+    QTreeWidget* list = ui->ServerList;
+    list->setColumnWidth(NameColumn, 58);
+    list->setColumnWidth(StateColumn, 112);
+    list->setColumnWidth(MapColumn, 72);
+    list->setColumnWidth(PlayersColumn, 42);
+    ui->ServerLog->setMaximumBlockCount(kLogLines);
+    connect(list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (column == NameColumn && !m_showingServers)
+            ServerList_Check(item->data(NameColumn, Qt::UserRole).toString(),
+                             item->checkState(NameColumn) == Qt::Checked);
+    });
+    connect(list, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem* item) { ServerList_DblClick(item->data(NameColumn, Qt::UserRole).toString()); });
+    new EnterKey(
+        list, [this](QTreeWidgetItem* item) { ServerList_DblClick(item->data(NameColumn, Qt::UserRole).toString()); });
+}
+
+void Form1::watchSavedServers()
+{
+    m_watch->follow(m_savedServers.servers());
+    showServers();
+}
+
+bool Form1::serversShown() const
+{
+    // Folded away in the compact view: its rows are brought up to date when it unfolds.
+    return ui->frameServers->x() < width() && isVisible();
+}
+
+void Form1::ServerList_Check(const QString& name, bool watched)
+{
+    if (!m_savedServers.setWatched(name, watched))
+        return;
+    savedServersChanged();
+}
+
+void Form1::ServerList_DblClick(const QString& name)
+{
+    const SavedServer* server = m_savedServers.find(name);
+    if (!server)
+        return;
+    // As choosing it from the saved servers and pressing Go.
+    ui->Server->setText(server->address);
+    ui->Rconpassword->setText(server->password);
+    ui->Command1->click();
+}
+
+void Form1::logServers(const QString& line)
+{
+    ui->ServerLog->appendPlainText(line);
+}
+
+void Form1::showServers()
+{
+    const QScopedValueRollback showing(m_showingServers, true);
+    QTreeWidget* list = ui->ServerList;
+    const QList<SavedServer>& servers = m_savedServers.servers();
+    // Rows are kept and changed in place: a double click must find its row still there when a
+    // reply arrives between its two clicks.
+    for (int i = 0; i < servers.size(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        if (!item || item->data(NameColumn, Qt::UserRole).toString() != servers.at(i).name) {
+            item = new QTreeWidgetItem;
+            item->setData(NameColumn, Qt::UserRole, servers.at(i).name);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            list->insertTopLevelItem(i, item);
+        }
+        fillServerRow(item, servers.at(i));
+    }
+    while (list->topLevelItemCount() > servers.size())
+        delete list->takeTopLevelItem(list->topLevelItemCount() - 1);
+}
+
+void Form1::showServerRow(const QString& name)
+{
+    const SavedServer* server = m_savedServers.find(name);
+    QTreeWidget* list = ui->ServerList;
+    for (int i = 0; server && i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        if (item->data(NameColumn, Qt::UserRole).toString() == name) {
+            const QScopedValueRollback showing(m_showingServers, true);
+            fillServerRow(item, *server);
+            return;
+        }
+    }
+}
+
+void Form1::fillServerRow(QTreeWidgetItem* item, const SavedServer& server)
+{
+    QString state = QStringLiteral("not watched");
+    QString map;
+    QString players;
+    QDateTime lastStatus;
+    auto slotText = [](int count, int slotCount) {
+        return slotCount > 0 ? QStringLiteral("%1/%2").arg(count).arg(slotCount) : QString();
+    };
+    if (sameServer(server.address, m_watch->focused())) {
+        // The window's own link serves it: its state, map and players are the window's.
+        state = QStringLiteral("window: ") + m_linkMonitor.brief();
+        map = replyIntake().lastStatusMap();
+        players = slotText(replyIntake().players().playerCount(), st.maxClients);
+        lastStatus = m_linkMonitor.lastStatusAt();
+    } else if (const WatchedServer* watcher = m_watch->watcher(server.name)) {
+        state = watcher->stateText();
+        map = watcher->map();
+        players = slotText(watcher->players(), watcher->slotCount());
+        lastStatus = watcher->lastStatusAt();
+    }
+    const QString cells[] = {server.name, state, map, players, ageText(lastStatus, m_watch->now())};
+    for (int column = NameColumn; column <= AgeColumn; ++column) {
+        if (item->text(column) != cells[column]) {
+            item->setText(column, cells[column]);
+            item->setToolTip(column, cells[column]);
+        }
+    }
+    const Qt::CheckState check = server.watched ? Qt::Checked : Qt::Unchecked;
+    if (item->checkState(NameColumn) != check || item->data(NameColumn, Qt::CheckStateRole).isNull())
+        item->setCheckState(NameColumn, check);
+    item->setToolTip(NameColumn, QStringLiteral("%1 (%2)").arg(server.name, server.address));
+}
+
+void Form1::queueTyped(const QString& command, const QCheckBox* toAll)
+{
+    if (!toAll->isChecked()) {
+        AddToQueue(command);
+        return;
+    }
+    ui->SendToAllRawHint->clear();
+    // Every server would see it, and the log would show it.
+    if (CommandHistory::setsPassword(command)) {
+        ui->SendToAllRawHint->setText(tr("Not sent: a password"));
+        ui->SendToAllRawHint->setToolTip(tr("A password command goes to one server at a time: untick the box"));
+        return;
+    }
+    QStringList reached;
+    if (m_linkMonitor.state() != LinkMonitor::State::NotConnected) {
+        AddToQueue(command);
+        reached << tr("the window's server");
+    }
+    reached += m_watch->sendToAll(command);
+    m_watch->note(QStringLiteral("all"),
+                  reached.isEmpty() ? tr("%1: no server to send it to").arg(command)
+                                    : tr("%1: sent to %2").arg(command, reached.join(QLatin1String(", "))));
+}
+
+} // namespace keldrin

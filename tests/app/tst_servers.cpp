@@ -1,0 +1,335 @@
+// The window with three simulated game servers on 127.0.0.1 (and a saved one that is not watched):
+// the servers panel, the automatic kicks on every watched server, a line sent to all, a server going
+// silent, and the watch marks across a restart. The watchers' tick and the window's are called by
+// hand, with the replies arriving over the sockets between them.
+#include "Form1.h"
+#include "MessageBox.h"
+#include "SimServer.h"
+#include "link/SendQueue.h"
+#include "link/ServerWatch.h"
+#include "platform/fake/FakePlatform.h"
+#include "ui_Form1.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace keldrin;
+
+namespace {
+
+sim::SimPlayer player(int slot, const QByteArray& name, const QByteArray& ip)
+{
+    sim::SimPlayer p;
+    p.slot = slot;
+    p.name = name;
+    p.ping = 40 + slot;
+    p.address = ip + ":27960";
+    return p;
+}
+
+struct Server
+{
+    explicit Server(const QString& password)
+        : sim([&password] {
+            sim::SimOptions o;
+            o.password = password;
+            o.maxClients = 20;
+            o.players = 0;
+            return o;
+        }())
+    {
+        QVERIFY(sim.listen(0));
+        sim.setRateLimit(1000, 1); // ticked faster than once a second here
+        QObject::connect(&sim, &sim::SimServer::executed, [this](const QByteArray& c) { ran.append(c); });
+        sim.game().roster() = {player(0, "Alice", "10.1.0.2"), player(1, "Bob", "10.1.0.3")};
+    }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(sim.port()); }
+    int count(const QByteArray& command) const { return int(ran.count(command)); }
+    bool ranKick() const
+    {
+        return std::any_of(ran.cbegin(), ran.cend(), [](const QByteArray& c) { return c.startsWith("clientkick"); });
+    }
+
+    sim::SimServer sim;
+    QList<QByteArray> ran;
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestServers : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    FakePlatform platform;
+    std::unique_ptr<Server> alpha, beta, gamma;
+    std::unique_ptr<Form1> w;
+
+    QString savedServersFile() const { return dir->filePath(QStringLiteral("SavedServers.txt")); }
+
+    void open()
+    {
+        w = std::make_unique<Form1>(platform, dir->path());
+        w->serverWatch().setAutoTick(false);
+        w->show();
+        QTest::mouseClick(w->controls().Command3, Qt::LeftButton); // the expanded view, with the servers
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    }
+
+    // One second of the window's link (once Go was pressed) and of the watchers, then their replies.
+    void tick()
+    {
+        w->serverWatch().tick();
+        if (w->linkMonitor().state() != LinkMonitor::State::NotConnected)
+            w->Timer1_Timer();
+        QTest::qWait(5);
+        (void)QTest::qWaitFor(
+            [this] {
+                for (const WatchedServer* watcher : w->serverWatch().watchers()) {
+                    if (watcher->name() != QLatin1String("gamma") && watcher->queue() && watcher->queue()->headSent())
+                        return false;
+                }
+                return !w->queue().headSent();
+            },
+            2000);
+    }
+    bool tickUntil(const std::function<bool()>& done, int maxTicks = 60)
+    {
+        for (int i = 0; i < maxTicks && !done(); ++i)
+            tick();
+        return done();
+    }
+
+    QTreeWidget* list() const { return w->controls().ServerList; }
+    QTreeWidgetItem* row(const QString& name) const
+    {
+        for (int i = 0; i < list()->topLevelItemCount(); ++i) {
+            if (list()->topLevelItem(i)->text(0) == name)
+                return list()->topLevelItem(i);
+        }
+        return nullptr;
+    }
+    QString cell(const QString& name, int column) const { return row(name) ? row(name)->text(column) : QString(); }
+    QPoint centreOf(const QString& name) const { return list()->visualItemRect(row(name)).center(); }
+    QStringList logLines() const
+    {
+        QStringList lines;
+        for (const QString& line : w->controls().ServerLog->toPlainText().split(u'\n'))
+            lines << line.mid(9); // without the time
+        return lines;
+    }
+    void enter(QLineEdit* box, const QString& text)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        MessageBox::setTestSink([](const QString& m) { QFAIL(qPrintable(QStringLiteral("message box: ") + m)); });
+        dir = std::make_unique<QTemporaryDir>();
+        platform.store.entries.clear();
+        alpha = std::make_unique<Server>(QStringLiteral("alpha-pw"));
+        beta = std::make_unique<Server>(QStringLiteral("beta-pw"));
+        gamma = std::make_unique<Server>(QStringLiteral("gamma-pw"));
+        for (const auto& [name, password] :
+             {std::pair {"alpha", "alpha-pw"}, {"beta", "beta-pw"}, {"gamma", "gamma-pw"}})
+            platform.store.entries.insert(SavedServers::credentialKey(QLatin1String(name)), QLatin1String(password));
+        QFile file(savedServersFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(("alpha\t" + alpha->address() + "\twatch\r\nbeta\t" + beta->address() + "\twatch\r\ngamma\t"
+                    + gamma->address() + "\twatch\r\ndelta\t127.0.0.1:1\r\n")
+                       .toLatin1());
+    }
+    void cleanup()
+    {
+        w.reset();
+        alpha.reset();
+        beta.reset();
+        gamma.reset();
+        MessageBox::setTestSink({});
+    }
+
+    void panelShowsEveryServerAndBringsOneIntoTheWindow()
+    {
+        open();
+        QCOMPARE(w->controls().frameServers->accessibleName(), QStringLiteral("Servers"));
+        QCOMPARE(list()->topLevelItemCount(), 4);
+        QCOMPARE(cell("delta", 1), QStringLiteral("not watched"));
+        QCOMPARE(row("delta")->checkState(0), Qt::Unchecked);
+        QCOMPARE(row("alpha")->checkState(0), Qt::Checked);
+        QVERIFY(tickUntil([this] { return !cell("alpha", 2).isEmpty() && !cell("beta", 2).isEmpty(); }));
+        QCOMPARE(cell("alpha", 1), QStringLiteral("answering"));
+        QCOMPARE(cell("alpha", 2), QStringLiteral("obj/obj_team1"));
+        QCOMPARE(cell("alpha", 3), QStringLiteral("2/20"));
+        QVERIFY(cell("alpha", 4).endsWith(QLatin1String(" s")));
+
+        // A double click, with a status reply arriving between its clicks, brings beta into the window.
+        const int pollsBefore = beta->count("status");
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, centreOf("beta"));
+        QVERIFY(tickUntil([&] { return beta->count("status") > pollsBefore; }, 12));
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, centreOf("beta"));
+        QCOMPARE(w->controls().Server->text(), beta->address());
+        QCOMPARE(w->controls().Rconpassword->text(), QStringLiteral("beta-pw"));
+        QVERIFY(w->timer1().isActive());
+        w->timer1().stop();
+        QVERIFY(w->serverWatch().watcher(QStringLiteral("beta"))->isPaused());
+        QVERIFY(cell("beta", 1).startsWith(QLatin1String("window: ")));
+        // Polled once, by the window alone: the start-up queries reach it once each.
+        const int ranBefore = int(beta->ran.size());
+        QVERIFY(tickUntil([this] { return cell("beta", 3) == QLatin1String("2/20"); }));
+        QCOMPARE(cell("beta", 1), QStringLiteral("window: answering"));
+        QCOMPARE(beta->ran.mid(ranBefore),
+                 (QList<QByteArray> {"sv_privateclients", "sv_maxclients", "sv_maplist", "status"}));
+
+        // Enter on alpha's row: alpha into the window, beta watched again.
+        list()->setFocus();
+        QTest::keyClick(list(), Qt::Key_Up);
+        QCOMPARE(list()->currentItem(), row("alpha"));
+        QTest::keyClick(list(), Qt::Key_Return);
+        w->timer1().stop();
+        QCOMPARE(w->controls().Server->text(), alpha->address());
+        QVERIFY(w->serverWatch().watcher(QStringLiteral("alpha"))->isPaused());
+        QVERIFY(!w->serverWatch().watcher(QStringLiteral("beta"))->isPaused());
+        QVERIFY(tickUntil([this] { return cell("beta", 1) == QLatin1String("answering"); }));
+
+        // Closing stops every watcher: no socket is left.
+        w->close();
+        for (const WatchedServer* watcher : w->serverWatch().watchers())
+            QCOMPARE(watcher->localPort(), quint16(0));
+        QVERIFY(!w->serverWatch().timer().isActive());
+    }
+
+    void banIsKeptOnEveryWatchedServer()
+    {
+        alpha->sim.game().roster().append(player(3, "Mallory", "10.9.8.7"));
+        beta->sim.game().roster().append(player(3, "Trent", "10.90.8.7")); // near miss of the range
+        open();
+        // Banned in the window while all three are watched; the window itself serves gamma.
+        enter(w->controls().Server, gamma->address());
+        enter(w->controls().Rconpassword, QStringLiteral("gamma-pw"));
+        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+        w->timer1().stop();
+        enter(w->controls().BanEntry, QStringLiteral("10.9.*"));
+        QCOMPARE(w->controls().Bans->count(), 1);
+
+        QVERIFY(tickUntil([this] { return alpha->count("clientkick 3") > 0; }));
+        QVERIFY(
+            tickUntil([this] { return logLines().contains(QLatin1String("[alpha] kicked 10.9.8.7 (banned)")); }, 5));
+        QVERIFY(tickUntil([this] { return cell("alpha", 3) == QLatin1String("2/20"); }, 15)); // a status without him
+        for (int i = 0; i < 12; ++i)
+            tick();
+        QCOMPARE(alpha->count("clientkick 3"), 1);
+        QVERIFY(!beta->ranKick());
+        QVERIFY(!gamma->ranKick());
+        QCOMPARE(logLines().filter(QLatin1String("kicked")).size(), 1);
+    }
+
+    void lineSentToAllReachesEachOnce()
+    {
+        open();
+        enter(w->controls().Server, gamma->address());
+        enter(w->controls().Rconpassword, QStringLiteral("gamma-pw"));
+        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+        w->timer1().stop();
+        QVERIFY(tickUntil([this] { return cell("alpha", 1) == QLatin1String("answering") && w->queue().isEmpty(); }));
+
+        QCheckBox* toAll = w->controls().SendToAllRaw;
+        QCOMPARE(toAll->accessibleName(), QStringLiteral("Send to all watched servers"));
+        QTest::mouseClick(toAll, Qt::LeftButton);
+        QVERIFY(toAll->isChecked());
+        enter(w->controls().Text1, QStringLiteral("g_gravity 700"));
+        QVERIFY(w->controls().SendToAllRawHint->text().isEmpty());
+        QTest::mouseClick(w->controls().SendToAllSay, Qt::LeftButton);
+        enter(w->controls().ConsoleSay, QStringLiteral("all of you"));
+        QVERIFY(tickUntil([this] {
+            return logLines().filter(QLatin1String("] say \"all of you\": console:")).size() == 2
+                && w->controls().Main->toPlainText().contains(QLatin1String("console: all of you"));
+        }));
+        for (int i = 0; i < 12; ++i)
+            tick();
+        for (Server* server : {alpha.get(), beta.get(), gamma.get()}) {
+            QCOMPARE(server->count("g_gravity 700"), 1);
+            QCOMPARE(server->count("say \"all of you\""), 1);
+        }
+        const QStringList log = logLines();
+        QVERIFY(log.contains(QLatin1String("[all] say \"all of you\": sent to the window's server, alpha, beta")));
+        QVERIFY(log.contains(QLatin1String("[beta] say \"all of you\": console: all of you / broadcast: print "
+                                           "\"console: all of you\\n\"")));
+        // The window's own server answers in the console, not in the log.
+        QVERIFY(log.filter(QLatin1String("[gamma]")).isEmpty());
+
+        // A password command is refused, with a word beside the box, and goes nowhere.
+        enter(w->controls().Text1, QStringLiteral("rconpassword another"));
+        QCOMPARE(w->controls().SendToAllRawHint->text(), QStringLiteral("Not sent: a password"));
+        for (int i = 0; i < 3; ++i)
+            tick();
+        for (Server* server : {alpha.get(), beta.get(), gamma.get()})
+            QVERIFY(!server->ran.contains("rconpassword another"));
+        QVERIFY(!w->controls().ServerLog->toPlainText().contains(QLatin1String("another")));
+    }
+
+    void silentServerIsSaidSoWhileOthersArePolled()
+    {
+        open();
+        QVERIFY(tickUntil([this] { return cell("gamma", 1) == QLatin1String("answering"); }));
+        gamma->sim.setFaults({true, -1});
+        const int alphaPolls = alpha->count("status");
+        // Long enough for two more status polls; gamma's own first.
+        for (int i = 0; i < 21; ++i)
+            tick();
+        QVERIFY(cell("gamma", 1).startsWith(QLatin1String("no answer for ")));
+        QVERIFY(logLines().contains(QLatin1String("[gamma] no answer for 5 s")));
+        QVERIFY(alpha->count("status") >= alphaPolls + 2);
+        QCOMPARE(cell("alpha", 1), QStringLiteral("answering"));
+        gamma->sim.setFaults({});
+        QVERIFY(tickUntil([this] { return cell("gamma", 1) == QLatin1String("answering"); }, 3));
+        QVERIFY(logLines().contains(QLatin1String("[gamma] answering again")));
+    }
+
+    void marksSurviveARestart()
+    {
+        open();
+        // The keyboard's space on a row turns its mark over; the file follows at once.
+        list()->setFocus();
+        list()->setCurrentItem(row("delta"));
+        QTest::keyClick(list(), Qt::Key_Space);
+        list()->setCurrentItem(row("gamma"));
+        QTest::keyClick(list(), Qt::Key_Space);
+        const QByteArray expected = ("alpha\t" + alpha->address() + "\twatch\r\nbeta\t" + beta->address()
+                                     + "\twatch\r\ngamma\t" + gamma->address() + "\r\ndelta\t127.0.0.1:1\twatch\r\n")
+                                        .toLatin1();
+        QCOMPARE(fileBytes(savedServersFile()), expected);
+        QVERIFY(!w->serverWatch().watcher(QStringLiteral("gamma")));
+        QCOMPARE(cell("gamma", 1), QStringLiteral("not watched"));
+        QCOMPARE(cell("delta", 1), QStringLiteral("no password stored"));
+        w->close();
+        QCOMPARE(fileBytes(savedServersFile()), expected);
+        const qsizetype gammaRan = gamma->ran.size();
+
+        open();
+        QCOMPARE(row("gamma")->checkState(0), Qt::Unchecked);
+        QCOMPARE(row("delta")->checkState(0), Qt::Checked);
+        QStringList watched;
+        for (const WatchedServer* watcher : w->serverWatch().watchers())
+            watched << watcher->name();
+        QCOMPARE(watched, (QStringList {"alpha", "beta", "delta"}));
+        QVERIFY(tickUntil([this] { return cell("beta", 1) == QLatin1String("answering"); }));
+        QCOMPARE(gamma->ran.size(), gammaRan);
+    }
+};
+
+QTEST_MAIN(TestServers)
+#include "tst_servers.moc"
