@@ -19,6 +19,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class QTreeWidgetItem;
 
 namespace Ui {
 class Form1;
@@ -101,6 +102,10 @@ public:
     void mnuBAN_Click();
     void Bans_MouseUp(Qt::MouseButton button, const QPoint& globalPos);
     void mnuUnban_Click();
+    /// The row of the player that the last mouse click on the list chose (without one, the selected
+    /// row), if the list still shows that player there. Otherwise says beside the list that the
+    /// player has left and what was therefore not done, and gives nullptr. Each click serves once.
+    QTreeWidgetItem* chosenPlayerRow(const QString& notDone);
     // (end)
 
     // --- server configuration (Form1_serverconfig.cpp)
@@ -221,6 +226,14 @@ private:
     // (end)
 
     // --- actions state
+    struct ChosenPlayer
+    {
+        int row = -1; // -1: nothing was selected
+        QString slot;
+        QString nick;
+        QString ip;
+    };
+    std::optional<ChosenPlayer> m_chosenPlayer;
     // (end)
 
     // --- server configuration state

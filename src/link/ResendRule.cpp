@@ -33,6 +33,13 @@ Resend resendRule(QStringView command)
     return Resend::EveryTick;
 }
 
+bool reloadsLevel(QStringView command)
+{
+    qsizetype at = 0;
+    const QStringView first = word(command, &at);
+    return first.compare(u"map", Qt::CaseInsensitive) == 0 || first.compare(u"restart", Qt::CaseInsensitive) == 0;
+}
+
 bool statusShowsItRan(QStringView command, const QString& statusText, const PlayerList& playersBefore,
                       const QString& mapBefore)
 {

@@ -24,6 +24,9 @@ enum class Resend {
 /// The rule for a command line, from its first word (letter case aside, as the server reads it).
 Resend resendRule(QStringView command);
 
+/// True for map and restart: the server loads the level before it answers, and reads nothing meanwhile.
+bool reloadsLevel(QStringView command);
+
 /// Whether a status table (the reply text, line ends CR LF) shows that command ran, judged against the
 /// player list and the map as they were before the command was sent. A slot that is empty, just kicked
 /// or taken by another name counts as kicked: kicking again could only hit the wrong player. A map is

@@ -289,7 +289,7 @@ private Q_SLOTS:
         rig.queue.appendDirect(QStringLiteral("next"));
         rig.queue.markHeadSent();
         std::optional<SendQueue::Due> due;
-        for (int i = 0; i < SendQueue::kWaitTicks && !due; ++i)
+        for (int i = 0; i < SendQueue::kLoadWaitTicks && !due; ++i)
             due = rig.queue.dueOnTick();
         QVERIFY(due && due->checksHead);
         rig.queue.markSent(*due);

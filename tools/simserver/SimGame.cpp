@@ -68,6 +68,7 @@ QByteArray stripColours(const QByteArray& name)
 }
 
 const QByteArray kMapLoadBanner("------ Server Initialization ------\n");
+const QByteArray kRestartBanner("------ Server Restart ------\n");
 
 bool allDigits(const QByteArray& s)
 {
@@ -150,9 +151,12 @@ const QStringList& SimGame::stockMaps()
     return maps;
 }
 
-bool SimGame::isMapLoad(const QList<QByteArray>& replies)
+bool SimGame::isLevelLoad(const QList<QByteArray>& replies)
 {
-    return !replies.isEmpty() && replyText(replies.constFirst()).startsWith(kMapLoadBanner);
+    if (replies.isEmpty())
+        return false;
+    const QByteArray text = replyText(replies.constFirst());
+    return text.startsWith(kMapLoadBanner) || text.startsWith(kRestartBanner);
 }
 
 SimGame::SimGame(const SimOptions& options)
@@ -513,7 +517,7 @@ QList<QByteArray> SimGame::loadMap(const QList<QByteArray>& args)
 QList<QByteArray> SimGame::restart()
 {
     // Latched values wait for the next map load.
-    return {"------ Server Restart ------\n", line("Server: " + m_map.toLatin1())};
+    return {kRestartBanner, line("Server: " + m_map.toLatin1())};
 }
 
 } // namespace keldrin::sim

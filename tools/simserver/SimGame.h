@@ -79,8 +79,8 @@ public:
     QString cvar(const QString& name) const;
 
     static const QStringList& stockMaps();
-    /// True when reply datagrams are the log of a map that was loaded.
-    static bool isMapLoad(const QList<QByteArray>& replies);
+    /// True when reply datagrams are the log of a level that was loaded: a map change or a restart.
+    static bool isLevelLoad(const QList<QByteArray>& replies);
     static QByteArray statusRow(const SimPlayer& p);
 
 private:

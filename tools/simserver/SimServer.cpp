@@ -57,7 +57,7 @@ void SimServer::readPending()
         const QList<QByteArray> replies = m_game.handleDatagram(in.data());
         if (m_game.passwordAccepted(request))
             Q_EMIT executed(request.command);
-        const bool loading = m_mapLoadMs > 0 && SimGame::isMapLoad(replies);
+        const bool loading = m_mapLoadMs > 0 && SimGame::isLevelLoad(replies);
         if (!loading) {
             for (const QByteArray& out : replies)
                 m_socket.writeDatagram(out, in.senderAddress(), quint16(in.senderPort()));

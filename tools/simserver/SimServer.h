@@ -30,8 +30,9 @@ public:
     void setFaults(const Faults& faults) { m_faults = faults; }
     /// Logs every request (without its password) to stderr.
     void setVerbose(bool verbose) { m_verbose = verbose; }
-    /// How long a map load keeps the server busy: it reads nothing meanwhile (requests wait in its
-    /// socket and all run afterwards) and answers with the load log at the end.
+    /// How long a level load (a map change or a restart) keeps the server busy: it reads nothing
+    /// meanwhile (requests wait in its socket and all run afterwards) and answers with the load log
+    /// at the end.
     void setMapLoadMs(int ms) { m_mapLoadMs = ms; }
     SimGame& game() { return m_game; }
 

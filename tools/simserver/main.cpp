@@ -109,7 +109,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption dropAfter(QStringLiteral("drop-after"), QStringLiteral("Answer n requests, then nothing."),
                                        QStringLiteral("n"));
     const QCommandLineOption mapLoad(QStringLiteral("map-load-ms"),
-                                     QStringLiteral("How long a map load keeps the server busy, in ms."),
+                                     QStringLiteral("How long a map change or restart keeps the server busy, in ms."),
                                      QStringLiteral("ms"), QStringLiteral("0"));
     parser.addOptions(
         {port, password, maxClients, privateClients, players, seed, map, mapList, verbose, silent, dropAfter, mapLoad});
