@@ -167,6 +167,41 @@ private Q_SLOTS:
         QCOMPARE(raw->text(), QStringLiteral("status"));
     }
 
+    // Only the line as the server would run it tells whether it carries a password: every command of
+    // it, and the variable that a set command names. The line stays to step back to in this run.
+    void passwordCommandsStayOutOfTheHistoryFiles_data()
+    {
+        QTest::addColumn<int>("box"); // 0 the raw command box, 1 the console say box
+        QTest::addColumn<QString>("line");
+        QTest::newRow("raw: set rconpassword") << 0 << "set rconpassword hunter2";
+        QTest::newRow("raw: seta with the variable in capitals") << 0 << "seta RconPassword hunter2";
+        QTest::newRow("raw: setu sv_privatepassword") << 0 << "setu sv_privatepassword hunter2";
+        QTest::newRow("raw: quoted command") << 0 << "\"rconpassword\" hunter2";
+        QTest::newRow("raw: second command after a semicolon") << 0 << "status; sets password hunter2";
+        QTest::newRow("say: closes its quotes and chains a command") << 1 << "gg\"; rconpassword hunter2";
+    }
+    void passwordCommandsStayOutOfTheHistoryFiles()
+    {
+        QFETCH(int, box);
+        QFETCH(QString, line);
+        FakePlatform platform;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(box == 0 ? QStringLiteral("RawCommandHistory.txt")
+                                                   : QStringLiteral("ConsoleSayHistory.txt"));
+        {
+            Form1 w(platform, dir.path());
+            w.show();
+            QLineEdit* edit = box == 0 ? w.controls().Text1 : w.controls().ConsoleSay;
+            enter(edit, QStringLiteral("fraglimit 30"));
+            enter(edit, line);
+            enter(edit, QStringLiteral("timelimit 20"));
+            QTest::keyClick(edit, Qt::Key_Up);
+            QCOMPARE(edit->text(), line);
+            w.close();
+        }
+        QCOMPARE(fileBytes(file), QByteArray("fraglimit 30\r\ntimelimit 20\r\n"));
+    }
+
     void savedServersFillTheBoxesAndGoUsesThem()
     {
         FakePlatform platform;
