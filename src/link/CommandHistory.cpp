@@ -52,9 +52,9 @@ QStringList CommandHistory::linesToKeep() const
     return kept;
 }
 
-QStringList loadHistory(const QString& path)
+QStringList loadHistory(const QString& path, bool* unreadable)
 {
-    return LoadList(path);
+    return LoadList(path, unreadable);
 }
 
 bool saveHistory(const QString& path, const CommandHistory& history)

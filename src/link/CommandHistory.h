@@ -40,8 +40,9 @@ private:
     int m_position = 0; // m_lines.size() is the bottom, below the newest line
 };
 
-/// The history of a box from its file (CR LF lines in the code page, oldest first).
-QStringList loadHistory(const QString& path);
+/// The history of a box from its file (CR LF lines in the code page, oldest first). unreadable, when
+/// given, is set when the file exists but could not be read whole; it must then not be saved over.
+QStringList loadHistory(const QString& path, bool* unreadable = nullptr);
 /// Writes the lines of history that may be kept. No file is created when there is nothing to keep.
 /// False when the file could not be written.
 bool saveHistory(const QString& path, const CommandHistory& history);
