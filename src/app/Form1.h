@@ -253,8 +253,9 @@ private:
     // --- settings state
     std::shared_ptr<class PasswordKeeper> m_passwords;
     QString m_fallbackFolder;
-    /// List files that exist but could not be read at start: not replaced in this run.
-    QStringList m_unreadableLists;
+    /// Settings and list files (and the additions' files) that exist but could not be read at start:
+    /// not replaced in this run.
+    QStringList m_unreadableFiles;
     QStringList m_passwordReads; // keys whose password the store is to be asked for
     struct WaitingAction
     {

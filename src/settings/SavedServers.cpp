@@ -33,7 +33,7 @@ QList<SavedServer> SavedServers::parse(const QStringList& lines)
 
 void SavedServers::load(const QString& path, CredentialStore& store, const QString& storeUnreachable)
 {
-    m_servers = parse(LoadList(path));
+    m_servers = parse(LoadList(path, &m_fileUnreadable));
     m_forgottenKeys.clear();
     m_changed = false;
     m_storeError = storeUnreachable;
@@ -53,6 +53,20 @@ void SavedServers::load(const QString& path, CredentialStore& store, const QStri
 
 bool SavedServers::save(const QString& path, CredentialStore& store, QStringList* failedPasswords)
 {
+    // A server remembered now may carry the name of one the file holds: its store entry is not ours
+    // to change, and a new entry without its line in the file would be left behind for good.
+    if (m_fileUnreadable)
+        return true;
+    // The file first: the store follows only what the file holds. A file that cannot be written keeps
+    // its old servers, which keep their passwords; a new server leaves no entry without its line.
+    if (m_changed) {
+        QStringList lines;
+        for (const SavedServer& server : std::as_const(m_servers))
+            lines.append(server.name + QLatin1Char('\t') + server.address);
+        if (!SaveList(path, lines))
+            return false;
+        m_changed = false;
+    }
     if (m_storeError.isEmpty()) {
         for (const QString& key : std::as_const(m_forgottenKeys)) {
             QString error;
@@ -78,14 +92,6 @@ bool SavedServers::save(const QString& path, CredentialStore& store, QStringList
         if (failedPasswords)
             failedPasswords->append(server.name);
     }
-    if (!m_changed)
-        return true;
-    QStringList lines;
-    for (const SavedServer& server : std::as_const(m_servers))
-        lines.append(server.name + QLatin1Char('\t') + server.address);
-    if (!SaveList(path, lines))
-        return false;
-    m_changed = false;
     return true;
 }
 

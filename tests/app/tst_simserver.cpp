@@ -47,6 +47,12 @@ struct Session
     }
 
     QString linkState() { return window.controls().LinkState->text(); }
+    void setSilent(bool silent)
+    {
+        sim::SimServer::Faults faults;
+        faults.silent = silent;
+        server.setFaults(faults);
+    }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
 
     // Ticks until done() holds, letting replies arrive between ticks.
@@ -180,9 +186,7 @@ private Q_SLOTS:
         sim::SimOptions o = options();
         o.password = serverPassword;
         Session s(o, false);
-        sim::SimServer::Faults faults;
-        faults.silent = silent;
-        s.server.setFaults(faults);
+        s.setSilent(silent);
         s.window.controls().Rconpassword->setText(typedPassword);
         QLabel* line = s.window.controls().LinkState;
         QCOMPARE(line->accessibleName(), QStringLiteral("Connection state"));
@@ -201,6 +205,76 @@ private Q_SLOTS:
         QCOMPARE(s.linkState(), QStringLiteral("Not connected: stopped, press Go to carry on"));
     }
 
+    // Every text the connection line shows can be read whole in the folded window at the default font
+    // size, on one line or two: none is cut off (the tooltip is not where a hint should have to be).
+    void connectionLineFitsTheFoldedWindow_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("not connected yet") << "start";
+        QTest::newRow("waiting for the first answer") << "waiting";
+        QTest::newRow("answering") << "answering";
+        QTest::newRow("no answer for minutes") << "no answer";
+        QTest::newRow("password refused") << "refused";
+        QTest::newRow("no rcon password on the server") << "no password";
+        QTest::newRow("stopped") << "stopped";
+        QTest::newRow("connection failed") << "failed";
+    }
+    void connectionLineFitsTheFoldedWindow()
+    {
+        QFETCH(QString, state);
+        sim::SimOptions o = options();
+        if (state == u"no password")
+            o.password.clear();
+        Session s(o, false);
+        s.window.show();
+        if (state == u"refused" || state == u"no password")
+            s.window.controls().Rconpassword->setText(QStringLiteral("guess"));
+        if (state == u"failed") {
+            quint16 closed;
+            {
+                test::UdpPeer gone;
+                closed = gone.port();
+            }
+            s.window.controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(closed));
+        }
+        if (state != u"start")
+            s.go();
+        if (state == u"answering") {
+            QVERIFY(s.tickUntil([&] { return s.linkState().contains(QStringLiteral("is answering")); }));
+        } else if (state == u"no answer") {
+            s.setSilent(true);
+            for (int i = 0; i < 150; ++i)
+                s.window.Timer1_Timer();
+            QVERIFY2(s.linkState().contains(QStringLiteral(" for 150 s")), qPrintable(s.linkState()));
+        } else if (state == u"refused") {
+            QVERIFY(s.tickUntil([&] { return s.linkState().contains(QStringLiteral("refused")); }));
+        } else if (state == u"no password") {
+            QVERIFY(s.tickUntil([&] { return s.linkState().contains(QStringLiteral("no rcon password")); }));
+        } else if (state == u"stopped") {
+            QTest::mouseClick(s.window.controls().Command2, Qt::LeftButton);
+        } else if (state == u"failed") {
+            s.window.Timer1_Timer();
+            if (test::runningUnderWine())
+                QSKIP("Wine reports no ICMP port unreachable on a UDP socket");
+            QTRY_VERIFY(s.linkState().contains(QStringLiteral("failed")));
+        }
+
+        QCOMPARE(s.window.outerWidth(), 6180); // folded
+        QLabel* line = s.window.controls().LinkState;
+        QVERIFY(line->isVisible());
+        QVERIFY(QRect(QPoint(), s.window.size()).contains(line->geometry()));
+        const QRect room = line->contentsRect();
+        const QRect needed
+            = line->fontMetrics().boundingRect(room, int(line->alignment()) | Qt::TextWordWrap, line->text());
+        QVERIFY2(room.contains(needed),
+                 qPrintable(QStringLiteral("%1 needs %2x%3, has %4x%5")
+                                .arg(line->text())
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(room.width())
+                                .arg(room.height())));
+    }
+
     void replyAgeCountsAndStaleRowsTurnGrey()
     {
         Session s(options());
@@ -215,9 +289,7 @@ private Q_SLOTS:
         const QColor usual = list->topLevelItem(3)->foreground(3).color();
 
         // The server goes away: three status polls later the rows are shown as out of date.
-        sim::SimServer::Faults silent;
-        silent.silent = true;
-        s.server.setFaults(silent);
+        s.setSilent(true);
         for (int i = 0; i < 31; ++i)
             s.window.Timer1_Timer();
         QVERIFY2(s.linkState().startsWith(QStringLiteral("No answer from ")), qPrintable(s.linkState()));
@@ -231,7 +303,7 @@ private Q_SLOTS:
         QVERIFY2(QToolTip::text().startsWith(QStringLiteral("Out of date: no status reply since ")),
                  qPrintable(QToolTip::text()));
 
-        s.server.setFaults({});
+        s.setSilent(false);
         QVERIFY(s.tickUntil([&] { return list->topLevelItem(3)->foreground(3).color() == usual; }, 40));
         QVERIFY(s.linkState().contains(QStringLiteral("is answering")));
         QVERIFY2(s.window.controls().LinkState->styleSheet().contains(QStringLiteral("#1e8a2e")),
