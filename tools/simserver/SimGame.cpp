@@ -373,6 +373,11 @@ QList<QByteArray> SimGame::handleDatagram(const QByteArray& datagram)
     return packReply(execute(r.command), m_replyTextLimit);
 }
 
+QByteArray SimGame::commandName(const QByteArray& line)
+{
+    return tokenize(line).value(0).toLower();
+}
+
 QList<QByteArray> SimGame::execute(const QByteArray& commandLine)
 {
     const QList<QByteArray> words = tokenize(commandLine);

@@ -93,6 +93,8 @@ public:
     /// The reply datagrams for one request; empty when the request is not an rcon request (no reply).
     QList<QByteArray> handleDatagram(const QByteArray& datagram);
 
+    /// The first word of a command line as the server reads it (quotes removed), in lower case.
+    static QByteArray commandName(const QByteArray& line);
     /// Runs one console command line, as an authenticated request would; returns its print calls.
     QList<QByteArray> execute(const QByteArray& line);
 

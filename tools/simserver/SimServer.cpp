@@ -7,13 +7,6 @@
 
 namespace keldrin::sim {
 
-namespace {
-QByteArray firstWord(const QByteArray& command)
-{
-    return command.simplified().split(' ').value(0).toLower();
-}
-} // namespace
-
 SimServer::SimServer(const SimOptions& options, QObject* parent)
     : QObject(parent)
     , m_game(options)
@@ -60,7 +53,7 @@ void SimServer::readPending()
             log(from + " wrong password, rate limited");
             continue;
         }
-        const QByteArray word = firstWord(request.command);
+        const QByteArray word = SimGame::commandName(request.command);
         if (m_faults.requestsLost.removeOne(word)) {
             log(from + " lost on its way in (fault mode): " + command);
             continue;
