@@ -51,8 +51,8 @@ struct SimOptions
     /// Empty: no map is loaded ("Server is not running.").
     QString map = QStringLiteral("obj/obj_team1");
     QString mapList = QStringLiteral("obj/obj_team1 obj/obj_team2 obj/obj_team3 obj/obj_team4");
-    /// Bytes of reply text a datagram carries; older servers split at 1008, so a long status table
-    /// comes in two or more datagrams.
+    /// Bytes of reply text a datagram carries. A server with a smaller buffer (1008 bytes, say) sends a
+    /// long status table in two or more datagrams.
     int replyTextLimit = kReplyTextLimit;
 };
 
