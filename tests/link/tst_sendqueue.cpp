@@ -124,6 +124,9 @@ private Q_SLOTS:
         QTest::newRow("map, checked after the load's wait") << "map dm/mohdm1" << u'h' + loadWait + "sssss";
         QTest::newRow("clientkick in capitals, checked") << "  CLIENTKICK 3"
                                                          << "h....sssssss";
+        // The server reads a quoted word without its quotes: this is a map change.
+        QTest::newRow("command word in quotes, checked") << "\"map\" dm/mohdm1"
+                                                         << "h....sssssss";
     }
     void unansweredHeadIsSentAgain()
     {
