@@ -17,8 +17,9 @@ namespace keldrin {
 
 namespace {
 constexpr int kTwipsPerPixel = 15;
-// The design's 7935 units and one line below it for the connection's state.
-constexpr int kDesignClientHeight = 8265;
+// The design's 7935 units and room below it for the connection's state: two lines, as a long
+// address or a larger font needs them.
+constexpr int kDesignClientHeight = 8445;
 // The outer width includes the window's border; the design client area is 75 units narrower
 // than the expanded outer width.
 constexpr int kBorderTwips = 75;

@@ -21,6 +21,7 @@ class QListWidgetItem;
 class QCheckBox;
 class QTreeWidgetItem;
 class QMenu;
+class QTreeWidgetItem;
 
 namespace Ui {
 class Form1;
@@ -103,6 +104,10 @@ public:
     void mnuBAN_Click();
     void Bans_MouseUp(Qt::MouseButton button, const QPoint& globalPos);
     void mnuUnban_Click();
+    /// The row of the player that the last mouse click on the list chose (without one, the selected
+    /// row), if the list still shows that player there. Otherwise says beside the list that the
+    /// player has left and what was therefore not done, and gives nullptr. Each click serves once.
+    QTreeWidgetItem* chosenPlayerRow(const QString& notDone);
     // (end)
 
     // --- server configuration (Form1_serverconfig.cpp)
@@ -232,6 +237,14 @@ private:
     // (end)
 
     // --- actions state
+    struct ChosenPlayer
+    {
+        int row = -1; // -1: nothing was selected
+        QString slot;
+        QString nick;
+        QString ip;
+    };
+    std::optional<ChosenPlayer> m_chosenPlayer;
     // (end)
 
     // --- server configuration state
@@ -251,8 +264,9 @@ private:
     // --- settings state
     std::shared_ptr<class PasswordKeeper> m_passwords;
     QString m_fallbackFolder;
-    /// List files that exist but could not be read at start: not replaced in this run.
-    QStringList m_unreadableLists;
+    /// Settings and list files (and the additions' files) that exist but could not be read at start:
+    /// not replaced in this run.
+    QStringList m_unreadableFiles;
     QStringList m_passwordReads; // keys whose password the store is to be asked for
     struct WaitingAction
     {

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <utility>
 
 namespace keldrin {
 
@@ -97,7 +98,7 @@ void Form1::setupActions()
 
 void Form1::ListView1_DblClick()
 {
-    if (QTreeWidgetItem* row = selectedRow(ui->ListView1))
+    if (QTreeWidgetItem* row = chosenPlayerRow(tr("no user information asked for")))
         m_queue->appendDirect(QStringLiteral("dumpuser \"%1\"").arg(StripCommandChars(row->text(2))));
 }
 
@@ -112,14 +113,38 @@ void Form1::ListView1_MouseDown()
 
 void Form1::ListView1_MouseUp(Qt::MouseButton button, const QPoint& globalPos)
 {
+    // The click chooses the player for the menu and the double click that follow it. A status reply
+    // rebuilds the list, dropping the selection, while the menu is open or between the two clicks.
+    ChosenPlayer chosen;
+    if (QTreeWidgetItem* row = selectedRow(ui->ListView1))
+        chosen = {ui->ListView1->indexOfTopLevelItem(row), row->text(0), row->text(2), row->text(3)};
+    m_chosenPlayer = chosen;
+    ui->PlayerActionHint->clear();
     // popup(), not exec(): the menu must not run an event loop of its own inside this handler.
     if (button == Qt::RightButton)
         findChild<QMenu*>(QStringLiteral("mnuMenu"))->popup(globalPos);
 }
 
+QTreeWidgetItem* Form1::chosenPlayerRow(const QString& notDone)
+{
+    const std::optional<ChosenPlayer> chosen = std::exchange(m_chosenPlayer, std::nullopt);
+    if (!chosen)
+        return selectedRow(ui->ListView1);
+    if (chosen->row < 0)
+        return nullptr;
+    // The slot is what a kick names: another player in it now must not be kicked in the chosen one's place.
+    QTreeWidgetItem* row = ui->ListView1->topLevelItem(chosen->row);
+    if (row && row->text(0) == chosen->slot && row->text(2) == chosen->nick && row->text(3) == chosen->ip)
+        return row;
+    const QString gone
+        = chosen->nick.isEmpty() ? tr("Slot %1 has changed").arg(chosen->slot) : tr("%1 has left").arg(chosen->nick);
+    ui->PlayerActionHint->setText(tr("%1: %2").arg(gone, notDone));
+    return nullptr;
+}
+
 void Form1::mnuKick_Click()
 {
-    QTreeWidgetItem* row = selectedRow(ui->ListView1);
+    QTreeWidgetItem* row = chosenPlayerRow(tr("not kicked"));
     if (!row)
         return;
     AddToQueue(QStringLiteral("say \"Kicking : %1\"").arg(StripCommandChars(row->text(2))));
@@ -128,7 +153,7 @@ void Form1::mnuKick_Click()
 
 void Form1::mnuBAN_Click()
 {
-    if (QTreeWidgetItem* row = selectedRow(ui->ListView1))
+    if (QTreeWidgetItem* row = chosenPlayerRow(tr("not banned")))
         ui->Bans->addItem(row->text(3));
 }
 

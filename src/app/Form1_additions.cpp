@@ -19,16 +19,25 @@ void Form1::setupAdditions()
 
 void Form1::loadAdditions()
 {
-    for (int box = 0; box < 2; ++box)
-        m_history[box].setLines(loadHistory(settingsReadPath(QFileInfo(historyFilePath(box)).fileName())));
+    // Files that cannot be read are kept as the list files are: left alone at the end of the run.
+    for (int box = 0; box < 2; ++box) {
+        const QString file = QFileInfo(historyFilePath(box)).fileName();
+        bool unreadable = false;
+        m_history[box].setLines(loadHistory(settingsReadPath(file), &unreadable));
+        if (unreadable)
+            m_unreadableFiles << file;
+    }
     loadSavedServers();
+    if (m_savedServers.fileUnreadable())
+        m_unreadableFiles << QLatin1String(SavedServers::kFileName);
 }
 
 QStringList Form1::saveAdditions(QStringList& notSaved)
 {
     for (int box = 0; box < 2; ++box) {
-        if (!saveHistory(historyFilePath(box), m_history[box]))
-            notSaved << QFileInfo(historyFilePath(box)).fileName();
+        const QString file = QFileInfo(historyFilePath(box)).fileName();
+        if (!m_unreadableFiles.contains(file) && !saveHistory(historyFilePath(box), m_history[box]))
+            notSaved << file;
     }
     QStringList passwordsNotSaved;
     if (!m_savedServers.save(savedServersFilePath(), m_platform.credentials(), &passwordsNotSaved))

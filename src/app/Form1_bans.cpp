@@ -80,10 +80,14 @@ void Form1::setupCopy()
 
 void Form1::copyPlayer(int column)
 {
-    const QList<QTreeWidgetItem*> rows = ui->ListView1->selectedItems();
-    if (rows.isEmpty())
+    // Ctrl+C copies the row selected now; the menu's items the player the menu was opened on.
+    const QTreeWidgetItem* row = nullptr;
+    if (column != kWholeRow)
+        row = chosenPlayerRow(tr("nothing copied"));
+    else if (const QList<QTreeWidgetItem*> selected = ui->ListView1->selectedItems(); !selected.isEmpty())
+        row = selected.first();
+    if (!row)
         return;
-    const QTreeWidgetItem* row = rows.first();
     // The cells hold the name exactly as the server sent it, colour codes and all.
     const QString text = column == kWholeRow
         ? QStringList {row->text(0), row->text(1), row->text(2), row->text(3)}.join(QLatin1Char('\t'))

@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "players/CommandText.h"
 #include "ui_Form1.h"
 
 #include <QDir>
@@ -50,6 +51,8 @@ QString Form1::historyFilePath(int box) const
 void Form1::setupHistory()
 {
     QLineEdit* boxes[2] = {ui->Text1, ui->ConsoleSay};
+    // A say line can close its quotes and chain a command of its own after them.
+    m_history[1].setSentAs(sayCommand);
     for (int box = 0; box < 2; ++box) {
         new HistoryKeys(boxes[box], m_history[box]);
         // Connected after the queueing handler, so the line is queued first, as before.

@@ -5,6 +5,7 @@
 #include "link/RconLink.h"
 #include "link/SendQueue.h"
 #include "platform/Platform.h"
+#include "players/CommandText.h"
 #include "ui_Form1.h"
 
 #include <QDateTime>
@@ -158,7 +159,7 @@ void Form1::Text1_KeyDown(int KeyCode)
 void Form1::ConsoleSay_KeyPress(int KeyAscii)
 {
     if (KeyAscii == 13)
-        queueTyped(QStringLiteral("say \"") + ui->ConsoleSay->text() + u'"', ui->SendToAllSay);
+        queueTyped(sayCommand(ui->ConsoleSay->text()), ui->SendToAllSay);
 }
 
 } // namespace keldrin

@@ -116,13 +116,21 @@ void Form1::LoadSettings()
     const QString section = QLatin1String(kSettingsSection);
     const QString path = settingsFilePath();
     const QString readPath = settingsReadPath(QLatin1String(kSettingsFileName));
+    m_unreadableFiles.clear();
+    // Its values never reach the window, so nothing may be written in its place: not the missing
+    // keys now, not the window's values at the end, and not a new file in the per-user folder, which
+    // would hide it from every later start.
+    const bool settingsUnreadable = PrivateProfile::unreadable(readPath);
+    if (settingsUnreadable)
+        m_unreadableFiles << QLatin1String(kSettingsFileName);
     const auto controls = settingControls(*ui);
     for (size_t i = 0; i < kSettingKeys.size(); ++i) {
         const SettingKey& key = kSettingKeys[i];
         const QString name = QLatin1String(key.name);
         // A file in the fallback folder is only read: its missing keys are not added there.
-        QString value = readPath == path ? ReadSetting(section, name, QString(), path)
-                                         : PrivateProfile::getString(section, name, QString(), readPath);
+        QString value = readPath == path && !settingsUnreadable
+            ? ReadSetting(section, name, QString(), path)
+            : PrivateProfile::getString(section, name, QString(), readPath);
         if (key.kind == SettingKind::Password) {
             const std::optional<QString> known = m_passwords->load(name, value);
             if (!known) {
@@ -135,14 +143,13 @@ void Form1::LoadSettings()
         applySetting(key.kind, controls[i], value);
     }
 
-    m_unreadableLists.clear();
     for (const ListFileName& list : kListFiles) {
         auto* widget = findChild<QListWidget*>(QLatin1String(list.list));
         widget->clear();
         bool unreadable = false;
         widget->addItems(LoadList(settingsReadPath(QLatin1String(list.file)), &unreadable));
         if (unreadable)
-            m_unreadableLists << QLatin1String(list.file);
+            m_unreadableFiles << QLatin1String(list.file);
     }
 }
 
@@ -249,12 +256,12 @@ void Form1::SaveSettings()
             toWrite.append({name, *value});
     }
     // One replacement of the file: killed while saving, the program leaves the old or the new file.
-    if (!WriteSettings(section, toWrite, path))
+    if (!m_unreadableFiles.contains(QLatin1String(kSettingsFileName)) && !WriteSettings(section, toWrite, path))
         notSaved << QLatin1String(kSettingsFileName);
     for (size_t i = 0; i < kListFiles.size(); ++i) {
         const QString file = QLatin1String(kListFiles[i].file);
         // Its entries never reached the list: saving the list would replace them with nothing.
-        if (m_unreadableLists.contains(file))
+        if (m_unreadableFiles.contains(file))
             continue;
         if (!SaveList(QDir(m_settingsFolder).filePath(file), lists[i]))
             notSaved << file;
@@ -267,12 +274,12 @@ void Form1::SaveSettings()
         report = tr("These files could not be saved in %1:\n%2\n\nThe changes of this run to them are lost.")
                      .arg(QDir::toNativeSeparators(m_settingsFolder), notSaved.join(QLatin1Char('\n')));
     }
-    if (!m_unreadableLists.isEmpty()) {
+    if (!m_unreadableFiles.isEmpty()) {
         if (!report.isEmpty())
             report += QLatin1String("\n\n");
         report += tr("These files could not be read at start and were left as they were; the changes of this "
-                     "run to their lists are lost:\n%1")
-                      .arg(m_unreadableLists.join(QLatin1Char('\n')));
+                     "run to them are lost:\n%1")
+                      .arg(m_unreadableFiles.join(QLatin1Char('\n')));
     }
     if (!m_passwords->failedSaves().isEmpty()) {
         if (!report.isEmpty())

@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "Form1Replies.h"
+#include "link/PasswordCommands.h"
 #include "link/RconDatagram.h"
 #include "link/ServerWatch.h"
 #include "ui_Form1.h"
@@ -195,7 +196,7 @@ void Form1::queueTyped(const QString& command, const QCheckBox* toAll)
     }
     ui->SendToAllRawHint->clear();
     // Every server would see it, and the log would show it.
-    if (CommandHistory::setsPassword(command)) {
+    if (carriesPassword(command)) {
         ui->SendToAllRawHint->setText(tr("Not sent: a password"));
         ui->SendToAllRawHint->setToolTip(tr("A password command goes to one server at a time: untick the box"));
         return;

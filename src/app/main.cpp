@@ -1,4 +1,7 @@
+#include "CommandLine.h"
 #include "Form1.h"
+#include "MessageBox.h"
+#include "platform/Console.h"
 #include "platform/Platform.h"
 
 #include <QApplication>
@@ -72,9 +75,14 @@ void closeOnTerminationSignals(QWidget& window)
 
 int main(int argc, char* argv[])
 {
+    // Before Qt starts: the help, the version and a refusal need no display.
+    if (const auto answer = keldrin::answerCommandLine(argc, argv, KELDRIN_VERSION)) {
+        keldrin::showCommandLineText(answer->text, answer->refusal, keldrin::MessageBox::kTitle);
+        return answer->exitCode;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("keldrin"));
-    QApplication::setApplicationVersion(QStringLiteral("3.2"));
+    QApplication::setApplicationVersion(QStringLiteral(KELDRIN_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Tolvane"));
 
     const auto platform = keldrin::createNativePlatform();

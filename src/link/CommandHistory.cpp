@@ -1,5 +1,6 @@
 #include "CommandHistory.h"
 
+#include "PasswordCommands.h"
 #include "settings/ListFile.h"
 
 #include <QFileInfo>
@@ -41,26 +42,19 @@ std::optional<QString> CommandHistory::newer()
     return m_position == m_lines.size() ? QString() : m_lines.at(m_position);
 }
 
-bool CommandHistory::setsPassword(const QString& line)
-{
-    const QString word = line.simplified().section(QLatin1Char(' '), 0, 0).toLower();
-    return word == QLatin1String("rconpassword") || word == QLatin1String("password")
-        || word == QLatin1String("sv_privatepassword") || word == QLatin1String("g_password");
-}
-
 QStringList CommandHistory::linesToKeep() const
 {
     QStringList kept;
     for (const QString& line : m_lines) {
-        if (!setsPassword(line))
+        if (!carriesPassword(line) && !(m_sentAs && carriesPassword(m_sentAs(line))))
             kept.append(line);
     }
     return kept;
 }
 
-QStringList loadHistory(const QString& path)
+QStringList loadHistory(const QString& path, bool* unreadable)
 {
-    return LoadList(path);
+    return LoadList(path, unreadable);
 }
 
 bool saveHistory(const QString& path, const CommandHistory& history)

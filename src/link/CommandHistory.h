@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace keldrin {
@@ -26,18 +27,22 @@ public:
     /// Down arrow: the newer line to show; past the newest an empty box; nothing at the bottom.
     std::optional<QString> newer();
 
-    /// The lines that may be written to a file: every line but those that set a password.
+    /// How a line of this box goes to the server, when not as typed (the say box wraps it in a say
+    /// command).
+    void setSentAs(std::function<QString(const QString&)> command) { m_sentAs = std::move(command); }
+    /// The lines that may be written to a file: every line but those that set or show a password,
+    /// whether read as typed or as sent.
     QStringList linesToKeep() const;
-    /// True when the line's first word is a command that carries a password.
-    static bool setsPassword(const QString& line);
 
 private:
+    std::function<QString(const QString&)> m_sentAs;
     QStringList m_lines;
     int m_position = 0; // m_lines.size() is the bottom, below the newest line
 };
 
-/// The history of a box from its file (CR LF lines in the code page, oldest first).
-QStringList loadHistory(const QString& path);
+/// The history of a box from its file (CR LF lines in the code page, oldest first). unreadable, when
+/// given, is set when the file exists but could not be read whole; it must then not be saved over.
+QStringList loadHistory(const QString& path, bool* unreadable = nullptr);
 /// Writes the lines of history that may be kept. No file is created when there is nothing to keep.
 /// False when the file could not be written.
 bool saveHistory(const QString& path, const CommandHistory& history);

@@ -24,6 +24,10 @@ bool replyStartsWith(const QString& replyText, QLatin1String word)
     return QStringView(replyText).mid(kHeaderLength).startsWith(word);
 }
 
+// No status table of a server with the most slots a server allows comes near this; past it, what is
+// gathered is no table.
+constexpr qsizetype kMaxTableChars = 1 << 20;
+
 // The pieces of the text cut at double quotes: the second (the key) and the fourth (the value).
 // A piece that the text does not have stays empty.
 struct QuotedPieces
@@ -79,48 +83,74 @@ ReplyIntake::ReplyIntake(WindowState& state, SendQueue& queue, ReplyHost& host)
 
 ReplyIntake::Outcome ReplyIntake::handleDatagram(const QByteArray& datagram)
 {
-    pairWithHead(datagram);
-
     m_consoleChange = {};
+    QString crlfText;
     try {
         st.replyText = CodePage::toUnicode(datagram);
+        crlfText = QString(st.replyText).replace(u'\n', kCrLf);
+    } catch (const std::exception&) {
+        pairWithHead(std::nullopt, false);
+        return Outcome::ConsoleFailed;
+    }
+
+    const bool startsTable = replyStartsWith(st.replyText, QLatin1String("map:"));
+    const bool continuesTable = !startsTable && !m_tablePart.isEmpty();
+    const std::optional<QString> wholeTable = assembleStatusTable(crlfText, startsTable);
+    pairWithHead(wholeTable, startsTable || continuesTable);
+    if (wholeTable)
+        m_lastWholeTable = *wholeTable;
+
+    try {
         m_consoleChange = m_console.appendReply(st.replyText);
     } catch (const std::exception&) {
         return Outcome::ConsoleFailed;
     }
 
-    QString crlfText = st.replyText;
-    crlfText.replace(u'\n', kCrLf);
     handleCvar(crlfText);
-
-    if (replyStartsWith(st.replyText, QLatin1String("map:"))) {
-        m_lastStatusMap = statusMapName(crlfText).value_or(QString());
+    if (startsTable)
         ParseStatus(crlfText);
-    }
     if (replyStartsWith(st.replyText, QLatin1String("userinfo")))
         m_host.showUserInfo(st.replyText);
     return Outcome::Handled;
 }
 
-void ReplyIntake::pairWithHead(const QByteArray& datagram)
+std::optional<QString> ReplyIntake::assembleStatusTable(const QString& crlfText, bool startsTable)
+{
+    // The server sends the parts of a long reply back to back, each with its own header: what follows
+    // a table that lacks its closing empty line is the rest of it.
+    if (startsTable) {
+        m_tablePart = crlfText;
+    } else if (!m_tablePart.isEmpty()) {
+        QString rest = st.replyText.mid(kHeaderLength);
+        m_tablePart += rest.replace(u'\n', kCrLf);
+    } else {
+        return std::nullopt;
+    }
+    if (isWholeStatusTable(m_tablePart))
+        return std::exchange(m_tablePart, QString());
+    if (m_tablePart.size() > kMaxTableChars)
+        m_tablePart.clear();
+    return std::nullopt;
+}
+
+void ReplyIntake::pairWithHead(const std::optional<QString>& wholeTable, bool partOfTable)
 {
     // The pairing rule of the queue decides whether the head goes: only a head that was sent.
     if (!m_queue.checkingHead()) {
         m_queue.RemoveFirst();
         return;
     }
-    // A status query went out to check the head: its table decides, judged against the player list
-    // before this table rebuilds it. Any other reply is the head's own, late.
-    QString text = CodePage::toUnicode(datagram);
-    if (!replyStartsWith(text, QLatin1String("map:"))) {
+    // A status query went out to check the head: its table decides once it is whole, judged against the
+    // last whole table before it. Meanwhile the query goes again on every tick, in case the rest of the
+    // table is lost. Any other reply is the head's own, late.
+    if (wholeTable) {
+        if (statusShowsItRan(*m_queue.head(), *wholeTable, m_lastWholeTable))
+            m_queue.RemoveFirst();
+        else
+            m_queue.headDidNotRun();
+    } else if (!partOfTable) {
         m_queue.RemoveFirst();
-        return;
     }
-    text.replace(u'\n', kCrLf);
-    if (statusShowsItRan(*m_queue.head(), text, m_players, m_lastStatusMap))
-        m_queue.RemoveFirst();
-    else
-        m_queue.headDidNotRun();
 }
 
 void ReplyIntake::handleCvar(const QString& crlfText)
@@ -218,8 +248,9 @@ bool ReplyIntake::ParseStatusRow(QStringView line, std::optional<RowRules>& rule
         return false;
     if (!rules)
         rules.emplace(RowRules {BanList(m_host.bans()), PingRule {m_host.minPingText(), m_host.highPingKick()}});
-    KickIfBanned(st, m_queue, rules->bans, cut->ip, cut->name, *slot);
-    return KickIfHighPing(st, m_queue, rules->ping, cut->ping, cut->name, *slot);
+    const bool zombie = cut->state == StatusLine::State::Zombie;
+    KickIfBanned(st, m_queue, rules->bans, cut->ip, cut->name, *slot, zombie);
+    return KickIfHighPing(st, m_queue, rules->ping, cut->ping, cut->name, *slot, zombie);
 }
 
 void ReplyIntake::selectMap(const QString& name)

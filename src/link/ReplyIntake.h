@@ -83,7 +83,8 @@ private:
         BanList bans;
         PingRule ping;
     };
-    void pairWithHead(const QByteArray& datagram);
+    std::optional<QString> assembleStatusTable(const QString& crlfText, bool startsTable);
+    void pairWithHead(const std::optional<QString>& wholeTable, bool partOfTable);
     void handleCvar(const QString& crlfText);
     bool ParseStatusRow(QStringView line, std::optional<RowRules>& rules);
     void selectMap(const QString& name);
@@ -95,7 +96,10 @@ private:
     ConsoleBuffer::Change m_consoleChange;
     PlayerList m_players;
     MapListState m_mapList;
-    QString m_lastStatusMap; // the map the last status table named
+    // The last whole status table, which tells who sat in each slot and which map played before a
+    // kick or a map change; neither a rebuild of the player list nor a table cut short changes it.
+    QString m_lastWholeTable;
+    QString m_tablePart; // a status table whose closing empty line has not come yet
 };
 
 } // namespace keldrin

@@ -1,31 +1,81 @@
 #include "ResendRule.h"
 
-#include "players/PlayerList.h"
 #include "players/StatusTable.h"
+
+#include <algorithm>
 
 namespace keldrin {
 
 namespace {
 
-// The words of a console line as the server splits them: blanks and control characters separate.
-QStringView word(QStringView line, qsizetype* from)
+const QString kCrLf = QStringLiteral("\r\n");
+constexpr int kFirstRowLine = 4; // after the header, the map line, the titles and the rule
+
+bool startsComment(QStringView line, qsizetype i)
 {
-    qsizetype i = *from;
-    while (i < line.size() && line.at(i).unicode() <= u' ')
-        ++i;
-    const qsizetype start = i;
-    while (i < line.size() && line.at(i).unicode() > u' ')
-        ++i;
-    *from = i;
-    return line.mid(start, i - start);
+    return line.at(i) == u'/' && i + 1 < line.size() && line.at(i + 1) == u'/';
+}
+
+// The row of a slot in a whole status table; empty when the table does not list the slot. A row that
+// cannot be cut cannot be told to be the slot's, and is passed over.
+std::optional<StatusLine> slotRow(QStringView table, qint16 slot)
+{
+    qsizetype at = 0;
+    for (int line = 0; at <= table.size(); ++line) {
+        const qsizetype end = table.indexOf(kCrLf, at);
+        if (end < 0)
+            return std::nullopt;
+        const QStringView text = table.mid(at, end - at);
+        at = end + kCrLf.size();
+        if (line < kFirstRowLine)
+            continue;
+        if (text.isEmpty())
+            return std::nullopt;
+        std::optional<StatusLine> row = cutStatusLine(text);
+        if (row && slotNumber(row->slotText) == slot)
+            return row;
+    }
+    return std::nullopt;
+}
+
+bool samePlayer(const StatusLine& now, const StatusLine& before)
+{
+    return now.state == StatusLine::State::Playing && before.state != StatusLine::State::Zombie
+        && now.name == before.name && now.address == before.address;
 }
 
 } // namespace
 
+QStringList consoleWords(QStringView line, int maxWords)
+{
+    QStringList words;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (words.size() < maxWords) {
+        while (i < n && line.at(i).unicode() <= u' ')
+            ++i;
+        if (i >= n || startsComment(line, i))
+            break;
+        if (line.at(i) == u'"') {
+            const qsizetype start = ++i;
+            while (i < n && line.at(i) != u'"')
+                ++i;
+            words.append(line.mid(start, i - start).toString());
+            if (i < n)
+                ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < n && line.at(i).unicode() > u' ' && line.at(i) != u'"' && !startsComment(line, i))
+            ++i;
+        words.append(line.mid(start, i - start).toString());
+    }
+    return words;
+}
+
 Resend resendRule(QStringView command)
 {
-    qsizetype at = 0;
-    const QStringView first = word(command, &at);
+    const QString first = consoleWords(command, 1).value(0);
     if (first.compare(u"map", Qt::CaseInsensitive) == 0 || first.compare(u"clientkick", Qt::CaseInsensitive) == 0)
         return Resend::AfterStatus;
     if (first.compare(u"say", Qt::CaseInsensitive) == 0 || first.compare(u"restart", Qt::CaseInsensitive) == 0)
@@ -33,37 +83,58 @@ Resend resendRule(QStringView command)
     return Resend::EveryTick;
 }
 
-bool statusShowsItRan(QStringView command, const QString& statusText, const PlayerList& playersBefore,
-                      const QString& mapBefore)
+bool reloadsLevel(QStringView command)
 {
-    qsizetype at = 0;
-    const QStringView first = word(command, &at);
-    const QStringView argument = word(command, &at);
+    const QStringList words = consoleWords(command, 1);
+    return !words.isEmpty()
+        && (words.at(0).compare(u"map", Qt::CaseInsensitive) == 0
+            || words.at(0).compare(u"restart", Qt::CaseInsensitive) == 0);
+}
 
-    if (first.compare(u"map", Qt::CaseInsensitive) == 0) {
+std::optional<qint16> kickedSlot(QStringView command)
+{
+    const QStringList words = consoleWords(command, 2);
+    if (words.size() < 2 || words.at(0).compare(u"clientkick", Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    // The server takes digits only: a sign or a blank makes it a bad slot number.
+    const QString& number = words.at(1);
+    if (!std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    return slotNumber(number);
+}
+
+bool isWholeStatusTable(QStringView statusText)
+{
+    // The closing empty line is a line break right after another one, from the rule line's end on.
+    qsizetype end = -kCrLf.size();
+    for (int line = 0; line < kFirstRowLine; ++line) {
+        end = statusText.indexOf(kCrLf, end + kCrLf.size());
+        if (end < 0)
+            return false;
+    }
+    return statusText.indexOf(QStringLiteral("\r\n\r\n"), end) >= 0;
+}
+
+bool statusShowsItRan(QStringView command, QStringView statusText, QStringView statusBefore)
+{
+    const QStringList words = consoleWords(command, 2);
+    if (words.value(0).compare(u"map", Qt::CaseInsensitive) == 0) {
+        // The server loads the map its word names, quotes removed.
+        const QString wanted = words.value(1);
         const std::optional<QString> shown = statusMapName(statusText);
-        return shown && shown->compare(argument, Qt::CaseInsensitive) == 0
-            && mapBefore.compare(argument, Qt::CaseInsensitive) != 0;
+        const std::optional<QString> before = statusMapName(statusBefore);
+        return shown && shown->compare(wanted, Qt::CaseInsensitive) == 0
+            && (!before || before->compare(wanted, Qt::CaseInsensitive) != 0);
     }
 
-    // clientkick: look for the slot's row in the table (lines 4 up to the closing empty line).
-    const std::optional<qint16> slot = slotNumber(argument.toString());
+    const std::optional<qint16> slot = kickedSlot(command);
     if (!slot)
         return true; // the server refuses it; sending it again would change nothing
-    const QList<QStringView> lines = QStringView(statusText).split(u"\r\n");
-    for (qsizetype i = 4; i < lines.size() && !lines.at(i).isEmpty(); ++i) {
-        const std::optional<StatusLine> row = cutStatusLine(lines.at(i));
-        if (!row || slotNumber(row->slotText) != slot)
-            continue;
-        qsizetype field = 0;
-        for (int n = 0; n < 2; ++n)
-            word(lines.at(i), &field);
-        if (word(lines.at(i), &field) == u"ZMBI")
-            return true;
-        const QString before = *slot < playersBefore.size() ? playersBefore.at(*slot).nick : QString();
-        return !before.isEmpty() && row->name != before;
-    }
-    return true;
+    const std::optional<StatusLine> now = slotRow(statusText, *slot);
+    if (!now)
+        return true;
+    const std::optional<StatusLine> before = slotRow(statusBefore, *slot);
+    return !before || !samePlayer(*now, *before);
 }
 
 } // namespace keldrin

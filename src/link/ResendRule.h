@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+#include <optional>
 
 namespace keldrin {
-
-class PlayerList;
 
 /// How a command that got no reply is sent again. A reply lost on its way back looks the same as a
 /// request lost on its way out, and the server does not notice a request it already ran, so a command
@@ -21,15 +21,33 @@ enum class Resend {
     AfterStatus,
 };
 
+/// The words of a console line as the server reads them: blanks and control characters separate,
+/// double quotes group (and are not part of the word), "//" ends the line. At most maxWords.
+QStringList consoleWords(QStringView line, int maxWords);
+
 /// The rule for a command line, from its first word (letter case aside, as the server reads it).
 Resend resendRule(QStringView command);
 
-/// Whether a status table (the reply text, line ends CR LF) shows that command ran, judged against the
-/// player list and the map as they were before the command was sent. A slot that is empty, just kicked
-/// or taken by another name counts as kicked: kicking again could only hit the wrong player. A map is
-/// shown as loaded when the table names it and it was not the map before; a reload of the map already
-/// playing cannot be told apart and counts as not run.
-bool statusShowsItRan(QStringView command, const QString& statusText, const PlayerList& playersBefore,
-                      const QString& mapBefore);
+/// True for map and restart: the server loads the level before it answers, and reads nothing meanwhile.
+bool reloadsLevel(QStringView command);
+
+/// The slot that a command line kicks, read as the server reads it; empty when the line is no
+/// clientkick or its argument is no slot number.
+std::optional<qint16> kickedSlot(QStringView command);
+
+/// True when a status reply (the reply text, line ends CR LF) holds its whole table: the map line, the
+/// titles, the rule and the rows up to the closing empty line. A long table can come in two datagrams,
+/// and a slot missing from the first of them says nothing about that slot.
+bool isWholeStatusTable(QStringView statusText);
+
+/// Whether a whole status table shows that command ran, judged against the last whole table the
+/// server showed before it. Running a kick again is never worth kicking someone else, so a kick counts
+/// as run unless the slot still holds the very player it held before: the same name from the same
+/// address and port, and no longer connecting. A slot that is empty, just kicked (ZMBI), connecting,
+/// or held by a name or an address:port other than before, counts as kicked; so does a slot whose
+/// player the table before did not show, since no one can then be told apart from the one meant.
+/// A map is shown as loaded when the table names it and the table before did not; a reload of the map
+/// already playing cannot be told apart and counts as not run.
+bool statusShowsItRan(QStringView command, QStringView statusText, QStringView statusBefore);
 
 } // namespace keldrin

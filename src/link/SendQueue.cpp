@@ -147,7 +147,9 @@ std::optional<SendQueue::Due> SendQueue::dueOnTick()
     // The check is a query: it goes again every tick until a reply comes.
     if (m_checking)
         return Due {kStatus, true};
-    if (++m_waitTicks < kWaitTicks)
+    // A map load is checked no sooner than a restart is sent again: the status query could not be
+    // answered before the load ends, and one more would wait in the server's socket for every tick.
+    if (++m_waitTicks < (reloadsLevel(head) ? kLoadWaitTicks : kWaitTicks))
         return std::nullopt;
     if (rule == Resend::AfterStatus)
         return Due {kStatus, true};

@@ -15,8 +15,8 @@ namespace keldrin {
 /// answer to a resent command never drops a command that the server has not seen.
 ///
 /// Resending: an unanswered head goes again on every tick, unless it changes the game (resendRule()):
-/// such a head waits kWaitTicks ticks for its reply, and is then sent again, or first checked with a
-/// status query whose table shows whether it ran.
+/// such a head waits kWaitTicks ticks (kLoadWaitTicks for a level reload) for its reply, and is then
+/// sent again, or first checked with a status query whose table shows whether it ran.
 class SendQueue : public QAbstractListModel
 {
     Q_OBJECT
@@ -47,8 +47,11 @@ public:
     void markHeadSent();
 
     /// Ticks that an unanswered head that changes the game waits before it is sent again or checked:
-    /// longer than a slow reply across the world, or a server busy loading a map, take.
+    /// longer than a slow reply across the world takes.
     static constexpr int kWaitTicks = 5;
+    /// The same for map and restart: a level reload keeps the server busy for 10 to 30 s, and requests
+    /// sent meanwhile wait in its socket and all run afterwards, a resent restart included.
+    static constexpr int kLoadWaitTicks = 30;
     /// One datagram of a tick: the head, or the status query that checks whether the head ran.
     struct Due
     {

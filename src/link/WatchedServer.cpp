@@ -1,6 +1,6 @@
 #include "WatchedServer.h"
 
-#include "link/CommandHistory.h"
+#include "link/PasswordCommands.h"
 #include "link/RconDatagram.h"
 #include "link/RconLink.h"
 #include "link/Scheduler.h"
@@ -186,7 +186,7 @@ void WatchedServer::tick()
 bool WatchedServer::queueForAll(const QString& line)
 {
     // The log shows these lines and their replies: a password never goes there.
-    if (!m_link || !m_link->socket.isOpen() || CommandHistory::setsPassword(line))
+    if (!m_link || !m_link->socket.isOpen() || carriesPassword(line))
         return false;
     m_link->queuingForAll = true;
     m_link->queue.AddToQueue(line);

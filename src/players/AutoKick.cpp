@@ -3,6 +3,7 @@
 #include "CommandText.h"
 #include "PingHistory.h"
 #include "StatusTable.h"
+#include "link/ResendRule.h"
 #include "link/SendQueue.h"
 #include "link/WindowState.h"
 
@@ -38,19 +39,41 @@ void FindBan(const QString& ip, const BanList& bans, qint16& banMatchFlag)
         banMatchFlag = -1;
 }
 
-void KickIfBanned(WindowState& st, SendQueue& queue, const BanList& bans, const QString& IP, const QString& name,
-                  qint16 slot)
+bool kickPending(const SendQueue& queue, qint16 slot)
 {
-    st.banMatchFlag = 0;
-    FindBan(IP, bans, st.banMatchFlag);
-    if (!st.banMatchFlag)
+    for (int i = 0; i < queue.size(); ++i) {
+        if (kickedSlot(queue.at(i)) == slot)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// One kick per slot at a time: a table that comes while a kick waits in the queue, or waits for the
+// table that shows whether it ran, must not queue another, which would kick whoever has the slot next.
+void queueKick(SendQueue& queue, const QString& announcement, qint16 slot)
+{
+    if (kickPending(queue, slot))
         return;
-    queue.AddToQueue(QStringLiteral("say \"kicking :%1 for Banned IP !\"").arg(StripCommandChars(name)));
+    queue.AddToQueue(announcement);
     queue.AddToQueue(QStringLiteral("clientkick %1").arg(slot));
 }
 
+} // namespace
+
+void KickIfBanned(WindowState& st, SendQueue& queue, const BanList& bans, const QString& IP, const QString& name,
+                  qint16 slot, bool zombie)
+{
+    st.banMatchFlag = 0;
+    FindBan(IP, bans, st.banMatchFlag);
+    if (!st.banMatchFlag || zombie)
+        return;
+    queueKick(queue, QStringLiteral("say \"kicking :%1 for Banned IP !\"").arg(StripCommandChars(name)), slot);
+}
+
 bool KickIfHighPing(WindowState& st, SendQueue& queue, const PingRule& rule, const QString& ping, const QString& name,
-                    qint16 slot)
+                    qint16 slot, bool zombie)
 {
     st.pingKickFlag = 0;
     const std::optional<double> limit = wholeNumber(rule.minPingText);
@@ -62,8 +85,10 @@ bool KickIfHighPing(WindowState& st, SendQueue& queue, const PingRule& rule, con
     else
         PingHistory::ClearPingStrikes(st.pingHistory, slot, st.pingKickFlag);
     if (rule.kick && st.pingKickFlag) {
-        queue.AddToQueue(QStringLiteral("say Kicking : %1 for High ping of : %2").arg(StripCommandChars(name), ping));
-        queue.AddToQueue(QStringLiteral("clientkick %1").arg(slot));
+        if (!zombie)
+            queueKick(queue,
+                      QStringLiteral("say Kicking : %1 for High ping of : %2").arg(StripCommandChars(name), ping),
+                      slot);
         PingHistory::ClearPingStrikes(st.pingHistory, slot, st.pingKickFlag);
     }
     return true;

@@ -28,9 +28,14 @@ private:
 /// Sets banMatchFlag (-1) when ip is on the list; never clears it.
 void FindBan(const QString& ip, const BanList& bans, qint16& banMatchFlag);
 
-/// The ban check of one status row: announce and kick when its address is banned.
+/// True when the queue holds a kick of the slot, sent or not.
+bool kickPending(const SendQueue& queue, qint16 slot);
+
+/// The ban check of one status row: announce and kick when its address is banned, unless a kick of
+/// the slot is pending or the row is the zombie that a client leaves for a few seconds when it goes
+/// (it is gone already; a kick would reach whoever takes the slot next).
 void KickIfBanned(WindowState& st, SendQueue& queue, const BanList& bans, const QString& IP, const QString& name,
-                  qint16 slot);
+                  qint16 slot, bool zombie);
 
 /// What the ping check needs from the window: the limit's text and whether high pings are kicked.
 struct PingRule
@@ -40,9 +45,9 @@ struct PingRule
 };
 
 /// The ping check of one status row: one strike above the limit, none at or below it; at the fourth
-/// strike in a row, and with kicking on, announce and kick. False when the ping text or the limit is
-/// not a number (nothing changes then).
+/// strike in a row, and with kicking on, announce and kick (not when a kick of the slot is pending or
+/// the row is a zombie). False when the ping text or the limit is not a number (nothing changes then).
 bool KickIfHighPing(WindowState& st, SendQueue& queue, const PingRule& rule, const QString& ping, const QString& name,
-                    qint16 slot);
+                    qint16 slot, bool zombie);
 
 } // namespace keldrin

@@ -13,4 +13,9 @@ QString StripCommandChars(const QString& text)
     return out;
 }
 
+QString sayCommand(const QString& text)
+{
+    return QStringLiteral("say \"") + text + u'"';
+}
+
 } // namespace keldrin

@@ -8,4 +8,8 @@ namespace keldrin {
 /// double quote, semicolon, carriage return and line feed removed, everything else kept in order.
 QString StripCommandChars(const QString& text);
 
+/// The console command that broadcasts text as the administrator typed it: say, then the text in
+/// double quotes.
+QString sayCommand(const QString& text);
+
 } // namespace keldrin

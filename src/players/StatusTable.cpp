@@ -73,10 +73,15 @@ std::optional<StatusLine> cutStatusLine(QStringView line)
     StatusLine cut;
     cut.slotText = line.mid(left[0].start, left[0].end - left[0].start).toString();
     cut.ping = line.mid(left[2].start, left[2].end - left[2].start).toString();
-    if (cut.ping == QLatin1String("CNCT") || cut.ping == QLatin1String("ZMBI"))
+    if (cut.ping == QLatin1String("CNCT"))
+        cut.state = StatusLine::State::Connecting;
+    else if (cut.ping == QLatin1String("ZMBI"))
+        cut.state = StatusLine::State::Zombie;
+    if (cut.state != StatusLine::State::Playing)
         cut.ping = QStringLiteral("999");
     cut.name = line.mid(restStart, j - restStart).toString();
-    cut.ip = addressIp(line.mid(right[2].start, right[2].end - right[2].start));
+    cut.address = line.mid(right[2].start, right[2].end - right[2].start).toString();
+    cut.ip = addressIp(cut.address);
     return cut;
 }
 

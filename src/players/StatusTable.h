@@ -23,10 +23,17 @@ struct PlayerRow
 /// The fields of one line, before the slot text is read as a number.
 struct StatusLine
 {
+    /// What the ping column said before it became "999": a client still connecting (CNCT) or the
+    /// shadow that a kicked or departed client leaves in its slot for a few seconds (ZMBI).
+    enum class State { Playing, Connecting, Zombie };
+
     QString slotText;
     QString ping;
     QString name;
     QString ip;
+    /// The address column whole, port included: a client that joins again comes from another port.
+    QString address;
+    State state = State::Playing;
 };
 
 /// Cuts one table line. The name may contain blanks, so the line is read from both ends: the first

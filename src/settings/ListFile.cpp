@@ -3,7 +3,6 @@
 #include "TextLines.h"
 #include "platform/CodePage.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 namespace keldrin {
@@ -11,18 +10,11 @@ namespace keldrin {
 QStringList LoadList(const QString& path, bool* unreadable)
 {
     QStringList items;
-    QFile file(path);
-    if (unreadable)
-        *unreadable = false;
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (unreadable)
-            *unreadable = file.exists();
-        return items;
-    }
+    bool notWhole = false;
     // A read error part-way keeps what arrived before it.
-    const QByteArray data = file.readAll();
+    const QByteArray data = readFileBytes(path, &notWhole);
     if (unreadable)
-        *unreadable = file.error() != QFileDevice::NoError;
+        *unreadable = notWhole;
     for (const TextLine& line : splitLines(data))
         items.append(CodePage::toUnicode(line.text));
     return items;

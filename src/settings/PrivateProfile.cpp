@@ -7,7 +7,6 @@
 #include <iterator>
 #include <windows.h>
 #else
-#include <QFile>
 #include <QList>
 #include <QSaveFile>
 #include <optional>
@@ -130,26 +129,14 @@ void insertLines(QList<Line>& lines, qsizetype at, const QList<QByteArray>& text
         lines.insert(at++, Line {t, "\r\n"});
 }
 
-bool readFile(const QString& path, QByteArray* data, bool* exists)
-{
-    QFile file(path);
-    *exists = file.exists();
-    if (!*exists)
-        return true;
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    *data = file.readAll();
-    return file.error() == QFileDevice::NoError;
-}
-
 } // namespace
 
 QString PrivateProfile::getString(const QString& section, const QString& key, const QString& defaultValue,
                                   const QString& path)
 {
-    QByteArray data;
-    bool exists = false;
-    if (!readFile(path, &data, &exists) || !exists)
+    bool unreadable = false;
+    const QByteArray data = readFileBytes(path, &unreadable);
+    if (unreadable)
         return defaultValue;
     const QList<Line> lines = splitLines(data);
     const Location at = locate(lines, CodePage::fromUnicode(section), CodePage::fromUnicode(key));
@@ -166,9 +153,9 @@ bool PrivateProfile::writeString(const QString& section, const QString& key, con
 
 bool PrivateProfile::writeStrings(const QString& section, const QList<KeyValue>& values, const QString& path)
 {
-    QByteArray data;
-    bool exists = false;
-    if (!readFile(path, &data, &exists))
+    bool unreadable = false;
+    const QByteArray data = readFileBytes(path, &unreadable);
+    if (unreadable)
         return false; // never replace a file that could not be read
     QList<Line> lines = splitLines(data);
     const QByteArray sectionBytes = CodePage::fromUnicode(section);
@@ -249,6 +236,13 @@ bool PrivateProfile::writeStrings(const QString& section, const QList<KeyValue>&
 }
 
 #endif
+
+bool PrivateProfile::unreadable(const QString& path)
+{
+    bool unreadable = false;
+    readFileBytes(path, &unreadable);
+    return unreadable;
+}
 
 QString ReadSetting(const QString& section, const QString& key, const QString& defaultValue, const QString& path)
 {

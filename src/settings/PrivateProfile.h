@@ -36,6 +36,10 @@ using KeyValue = std::pair<QString, QString>;
 /// key is its own write.
 bool writeStrings(const QString& section, const QList<KeyValue>& values, const QString& path);
 
+/// True when the file exists but cannot be read whole (held open by another program, no permission):
+/// its values are unknown, so it must not be written.
+bool unreadable(const QString& path);
+
 } // namespace PrivateProfile
 
 /// Reads key from section of the settings file. A missing key or an empty value writes defaultValue

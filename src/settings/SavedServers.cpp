@@ -57,7 +57,7 @@ QString SavedServers::fileLine(const SavedServer& server)
 void SavedServers::load(const QString& path, CredentialStore& store, const QString& storeUnreachable)
 {
     m_unusedLines.clear();
-    m_servers = parse(LoadList(path), &m_unusedLines);
+    m_servers = parse(LoadList(path, &m_fileUnreadable), &m_unusedLines);
     m_forgottenKeys.clear();
     m_changed = false;
     m_storeError = storeUnreachable;
@@ -77,6 +77,14 @@ void SavedServers::load(const QString& path, CredentialStore& store, const QStri
 
 bool SavedServers::save(const QString& path, CredentialStore& store, QStringList* failedPasswords)
 {
+    // A server remembered now may carry the name of one the file holds: its store entry is not ours
+    // to change, and a new entry without its line in the file would be left behind for good.
+    if (m_fileUnreadable)
+        return true;
+    // The file first: the store follows only what the file holds. A file that cannot be written keeps
+    // its old servers, which keep their passwords; a new server leaves no entry without its line.
+    if (!saveFile(path))
+        return false;
     if (m_storeError.isEmpty()) {
         for (const QString& key : std::as_const(m_forgottenKeys)) {
             QString error;
@@ -102,12 +110,12 @@ bool SavedServers::save(const QString& path, CredentialStore& store, QStringList
         if (failedPasswords)
             failedPasswords->append(server.name);
     }
-    return saveFile(path);
+    return true;
 }
 
 bool SavedServers::saveFile(const QString& path)
 {
-    if (!m_changed)
+    if (!m_changed || m_fileUnreadable)
         return true;
     QStringList lines;
     for (const SavedServer& server : std::as_const(m_servers))

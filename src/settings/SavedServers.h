@@ -47,11 +47,17 @@ public:
     /// Reads the file and each server's password from store. storeUnreachable: why the store is
     /// already known to be out of reach this run (it is then not asked), or empty.
     void load(const QString& path, CredentialStore& store, const QString& storeUnreachable);
-    /// Writes the file when something changed, and each new or changed password; forgotten servers'
-    /// entries are removed. failedPasswords: names whose password could not be stored.
+    /// Writes the file when something changed, then each new or changed password; forgotten servers'
+    /// entries are removed. failedPasswords: names whose password could not be stored. The store is
+    /// not changed when the file could not be written (false), nor is anything written when the file
+    /// could not be read at load.
     bool save(const QString& path, CredentialStore& store, QStringList* failedPasswords);
-    /// Writes the file alone when something changed (a watch mark, say), as one replacement.
+    /// Writes the file alone when something changed (a watch mark, say), as one replacement; nothing
+    /// when the file could not be read at load.
     bool saveFile(const QString& path);
+    /// True when the file existed at load but could not be read whole. Its servers are then unknown:
+    /// saving would drop them, and their passwords would stay in the store with no server to use them.
+    bool fileUnreadable() const { return m_fileUnreadable; }
 
     enum class Refusal { None, NoName, NoAddress };
     /// Saves address and password under name (blanks trimmed), replacing a server of that name.
@@ -71,6 +77,7 @@ private:
     QStringList m_unusedLines;
     QStringList m_forgottenKeys;
     bool m_changed = false;
+    bool m_fileUnreadable = false;
     QString m_storeError;
 };
 

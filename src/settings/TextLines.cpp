@@ -1,5 +1,6 @@
 #include "TextLines.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 #ifdef Q_OS_UNIX
@@ -28,6 +29,18 @@ QList<TextLine> splitLines(const QByteArray& data)
     if (start < data.size())
         lines.append({data.mid(start), {}});
     return lines;
+}
+
+QByteArray readFileBytes(const QString& path, bool* unreadable)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *unreadable = file.exists();
+        return {};
+    }
+    const QByteArray data = file.readAll();
+    *unreadable = file.error() != QFileDevice::NoError;
+    return data;
 }
 
 bool commitWhole(QSaveFile& file)

@@ -4,6 +4,7 @@
 #include <QList>
 
 class QSaveFile;
+class QString;
 
 namespace keldrin {
 
@@ -16,6 +17,12 @@ struct TextLine
 
 /// Cuts data at CRLF, lone CR and lone LF. A final line end gives no empty line after it.
 QList<TextLine> splitLines(const QByteArray& data);
+
+/// The bytes of the file at path; empty when it is missing. unreadable is set when the file exists
+/// but could not be read whole (held open by another program, no permission, a read error part-way),
+/// and what arrived before a read error is returned. Such a file must not be replaced: what it holds
+/// never reached the program.
+QByteArray readFileBytes(const QString& path, bool* unreadable);
 
 /// Moves a written QSaveFile into place only when every byte reached the disk. QSaveFile::commit()
 /// alone misses a write that fails while its buffer is flushed (a full disk, with a file smaller

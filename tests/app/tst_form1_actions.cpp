@@ -1,16 +1,40 @@
 #include "Form1.h"
 #include "MessageBox.h"
+#include "UdpPeer.h"
+#include "link/RconLink.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
 #include "ui_Form1.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace keldrin;
+using keldrin::test::UdpPeer;
+
+namespace {
+// Status rows: Alice in slot 1 and Bob in slot 3; at a later poll Bob with another ping, or Carl in
+// Bob's slot.
+const QByteArray kAlice = "  1     0   40 Alice                50 10.0.0.1:27960          10 25000\n";
+const QByteArray kBob = "  3     0   40 Bob                  50 10.0.0.3:27960          11 25000\n";
+const QByteArray kBobLater = "  3     0   75 Bob                  50 10.0.0.3:27960          11 25000\n";
+const QByteArray kCarl = "  3     0   40 Carl                 50 10.0.0.9:27960          12 25000\n";
+
+QByteArray statusReply(const QByteArray& rows)
+{
+    return "map: obj/obj_team1\n"
+           "num score ping name            lastmsg address               qport rate  \n"
+           "--- ----- ---- --------------- ------- --------------------- ----- ----- \n"
+        + rows + "\n";
+}
+} // namespace
 
 class TestForm1Actions : public QObject
 {
@@ -36,6 +60,29 @@ class TestForm1Actions : public QObject
         return texts;
     }
     QAction* action(const char* name) { return w->findChild<QAction*>(QLatin1String(name)); }
+
+    /// Ticks until the queue is empty, the server answering each request: the start-up queries for
+    /// eight slots, status with table, anything else with an empty reply. False if one went unanswered.
+    bool serve(UdpPeer& server, const QByteArray& table)
+    {
+        for (int tick = 0; tick < 20 && !w->queue().isEmpty(); ++tick) {
+            const qsizetype sent = server.received.size();
+            w->Timer1_Timer();
+            if (!server.waitForDatagrams(int(sent) + 1))
+                return false;
+            const QString command = server.commands(sent).constFirst();
+            const quint64 handled = w->link().datagramsReceived();
+            if (command == QLatin1String("status"))
+                server.replyText(table);
+            else if (command == QLatin1String("sv_maxclients"))
+                server.replyText("\"sv_maxclients\" is:\"8\"\n");
+            else
+                server.replyText({});
+            if (!QTest::qWaitFor([&] { return w->link().datagramsReceived() > handled; }))
+                return false;
+        }
+        return w->queue().isEmpty();
+    }
     QPoint centreOf(QTreeWidgetItem* row) { return players()->visualItemRect(row).center(); }
 
 private Q_SLOTS:
@@ -94,6 +141,89 @@ private Q_SLOTS:
         QCOMPARE(w->queue().entries(),
                  (QStringList {"status", QStringLiteral("dumpuser \"%1\"").arg(stripped),
                                QStringLiteral("say \"Kicking : %1\"").arg(stripped), "clientkick 7"}));
+    }
+
+    // The menu's items, and the double click for user information, act on the player the click on the
+    // list chose. The ten-second status poll rebuilds the list, dropping the selection, while the menu
+    // is open or between the two clicks: the action still goes to that player if the list shows them
+    // in the same slot; if not, nothing is done, and the word beside the list says why.
+    void actionsGoToThePlayerTheClickChose_data()
+    {
+        QTest::addColumn<QString>("action"); // a menu item, or the double click
+        QTest::addColumn<QByteArray>("slot3Now"); // slot 3's row in the status reply meanwhile
+        QTest::addColumn<QStringList>("done");
+        QTest::addColumn<QString>("word");
+        const QString dblClick = QStringLiteral("double click");
+        QTest::newRow("Kick, the same player still there")
+            << "mnuKick" << kBobLater << QStringList {"sent say \"Kicking : Bob\"", "sent clientkick 3"} << QString();
+        QTest::newRow("Kick, another player in the slot")
+            << "mnuKick" << kCarl << QStringList() << "Bob has left: not kicked";
+        QTest::newRow("Kick, the slot empty")
+            << "mnuKick" << QByteArray() << QStringList() << "Bob has left: not kicked";
+        QTest::newRow("Ban, the same player still there")
+            << "mnuBAN" << kBobLater << QStringList {"banned 10.0.0.3"} << QString();
+        QTest::newRow("Ban, another player in the slot")
+            << "mnuBAN" << kCarl << QStringList() << "Bob has left: not banned";
+        QTest::newRow("user information, the same player still there")
+            << dblClick << kBobLater << QStringList {"sent dumpuser \"Bob\""} << QString();
+        QTest::newRow("user information, another player in the slot")
+            << dblClick << kCarl << QStringList() << "Bob has left: no user information asked for";
+        QTest::newRow("Copy name, the same player still there")
+            << "mnuCopyName" << kBobLater << QStringList {"copied Bob"} << QString();
+        QTest::newRow("Copy address, another player in the slot")
+            << "mnuCopyAddress" << kCarl << QStringList() << "Bob has left: nothing copied";
+    }
+    void actionsGoToThePlayerTheClickChose()
+    {
+        QFETCH(QString, action);
+        QFETCH(QByteArray, slot3Now);
+        QFETCH(QStringList, done);
+        QFETCH(QString, word);
+        UdpPeer server;
+        w->controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        QTest::keyClicks(w->controls().Rconpassword, QStringLiteral("secret"));
+        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+        QVERIFY(w->timer1().isActive());
+        w->timer1().stop(); // the test ticks by hand
+        QVERIFY(serve(server, statusReply(kAlice + kBob)));
+        QTreeWidgetItem* bob = players()->topLevelItem(3);
+        QVERIFY(bob);
+        QCOMPARE(bob->text(2), QStringLiteral("Bob"));
+        const QPoint row = centreOf(bob);
+        QGuiApplication::clipboard()->clear();
+
+        auto* menu = w->findChild<QMenu*>(QStringLiteral("mnuMenu"));
+        const bool fromMenu = action != QLatin1String("double click");
+        QTest::mouseClick(players()->viewport(), fromMenu ? Qt::RightButton : Qt::LeftButton, {}, row);
+        if (fromMenu)
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+        // The poll comes due and its reply is handled while the menu is open or before the second click.
+        for (int tick = 0; tick < 11 && w->queue().isEmpty(); ++tick)
+            w->Timer1_Timer();
+        const qsizetype before = server.received.size();
+        QVERIFY(serve(server, statusReply(kAlice + slot3Now)));
+        QCOMPARE(server.commands(before), QStringList {"status"});
+        QVERIFY(players()->selectedItems().isEmpty());
+        if (fromMenu) {
+            QVERIFY(menu->isVisible());
+            QTest::mouseClick(menu, Qt::LeftButton, {},
+                              menu->actionGeometry(this->action(qPrintable(action))).center());
+            QTRY_VERIFY(!menu->isVisible());
+        } else {
+            QTest::mouseDClick(players()->viewport(), Qt::LeftButton, {}, row);
+        }
+
+        QCOMPARE(w->controls().PlayerActionHint->text(), word);
+        const qsizetype acted = server.received.size();
+        QVERIFY(serve(server, statusReply(kAlice + slot3Now)));
+        QStringList got;
+        for (const QString& command : server.commands(acted))
+            got << QStringLiteral("sent ") + command;
+        for (const QString& ban : items(bans()))
+            got << QStringLiteral("banned ") + ban;
+        if (const QString copied = QGuiApplication::clipboard()->text(); !copied.isEmpty())
+            got << QStringLiteral("copied ") + copied;
+        QCOMPARE(got, done);
     }
 
     void banTwiceUnbanOnce()

@@ -2,6 +2,7 @@
 // bans typed by hand and copying from the player list, with a UDP peer playing the server.
 #include "Form1.h"
 #include "MessageBox.h"
+#include "MessageRecorder.h"
 #include "UdpPeer.h"
 #include "link/SendQueue.h"
 #include "link/ServerWatch.h"
@@ -9,6 +10,7 @@
 #include "ui_Form1.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -166,6 +168,144 @@ private Q_SLOTS:
         QCOMPARE(raw->text(), QStringLiteral("sv_maplist"));
         QTest::keyClick(raw, Qt::Key_Up);
         QCOMPARE(raw->text(), QStringLiteral("status"));
+    }
+
+    // Only the line as the server would run it tells whether it carries a password: every command of
+    // it, and the variable that a set command names. The line stays to step back to in this run.
+    void passwordCommandsStayOutOfTheHistoryFiles_data()
+    {
+        QTest::addColumn<int>("box"); // 0 the raw command box, 1 the console say box
+        QTest::addColumn<QString>("line");
+        QTest::newRow("raw: set rconpassword") << 0 << "set rconpassword hunter2";
+        QTest::newRow("raw: seta with the variable in capitals") << 0 << "seta RconPassword hunter2";
+        QTest::newRow("raw: setu sv_privatepassword") << 0 << "setu sv_privatepassword hunter2";
+        QTest::newRow("raw: quoted command") << 0 << "\"rconpassword\" hunter2";
+        QTest::newRow("raw: second command after a semicolon") << 0 << "status; sets password hunter2";
+        QTest::newRow("say: closes its quotes and chains a command") << 1 << "gg\"; rconpassword hunter2";
+    }
+    void passwordCommandsStayOutOfTheHistoryFiles()
+    {
+        QFETCH(int, box);
+        QFETCH(QString, line);
+        FakePlatform platform;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(box == 0 ? QStringLiteral("RawCommandHistory.txt")
+                                                   : QStringLiteral("ConsoleSayHistory.txt"));
+        {
+            Form1 w(platform, dir.path());
+            w.show();
+            QLineEdit* edit = box == 0 ? w.controls().Text1 : w.controls().ConsoleSay;
+            enter(edit, QStringLiteral("fraglimit 30"));
+            enter(edit, line);
+            enter(edit, QStringLiteral("timelimit 20"));
+            QTest::keyClick(edit, Qt::Key_Up);
+            QCOMPARE(edit->text(), line);
+            w.close();
+        }
+        QCOMPARE(fileBytes(file), QByteArray("fraglimit 30\r\ntimelimit 20\r\n"));
+    }
+
+    // A file of the additions that exists but cannot be read at start (another program holds it) is
+    // left as it is at the end of the run, even when it can be written by then, and the shut-down
+    // report names it; the other files are saved as usual. A saved server remembered in such a run
+    // leaves no password in the store, and the store entries of the servers in the file stay.
+    void fileUnreadableAtStartIsLeftAsItWas_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("saved servers") << "SavedServers.txt";
+        QTest::newRow("raw command history") << "RawCommandHistory.txt";
+        QTest::newRow("console say history") << "ConsoleSayHistory.txt";
+    }
+    void fileUnreadableAtStartIsLeftAsItWas()
+    {
+        QFETCH(QString, file);
+        test::MessageRecorder messages;
+        FakePlatform platform;
+        const QString alpha = SavedServers::credentialKey(QStringLiteral("Alpha"));
+        const QString bravo = SavedServers::credentialKey(QStringLiteral("Bravo"));
+        const QString charlie = SavedServers::credentialKey(QStringLiteral("Charlie"));
+        platform.store.entries.insert(alpha, QStringLiteral("alpha-pw"));
+        platform.store.entries.insert(bravo, QStringLiteral("bravo-pw"));
+        const QMap<QString, QByteArray> before {
+            {QStringLiteral("SavedServers.txt"), "Alpha\t10.0.0.1:12203\r\nBravo\t10.0.0.2:12203\r\n"},
+            {QStringLiteral("RawCommandHistory.txt"), "status\r\nsv_maplist\r\n"},
+            {QStringLiteral("ConsoleSayHistory.txt"), "gg\r\n"},
+        };
+        const QMap<QString, QByteArray> thisRun {
+            {QStringLiteral("SavedServers.txt"), "Charlie\t127.0.0.1:12203\r\n"},
+            {QStringLiteral("RawCommandHistory.txt"), "dumpuser 3\r\n"},
+            {QStringLiteral("ConsoleSayHistory.txt"), "hello all\r\n"},
+        };
+        QTemporaryDir dir;
+        // A folder standing where the file is: it exists and cannot be read, even for root.
+        QVERIFY(QDir(dir.path()).mkdir(file));
+        {
+            Form1 w(platform, dir.path());
+            w.show();
+            // Whatever held the file lets go of it during the run.
+            QVERIFY(QDir(dir.filePath(file)).removeRecursively());
+            QFile old(dir.filePath(file));
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(before.value(file));
+            old.close();
+
+            enter(w.controls().Text1, QStringLiteral("dumpuser 3"));
+            enter(w.controls().ConsoleSay, QStringLiteral("hello all"));
+            typeOver(w.controls().Server, QStringLiteral("127.0.0.1:12203"));
+            typeOver(w.controls().Rconpassword, QStringLiteral("charlie-pw"));
+            rememberServer(w, QStringLiteral("Charlie"));
+            w.close();
+        }
+        for (const QString& name : before.keys())
+            QCOMPARE(fileBytes(dir.filePath(name)), name == file ? before.value(name) : thisRun.value(name));
+        QCOMPARE(platform.store.entries.value(alpha), QStringLiteral("alpha-pw"));
+        QCOMPARE(platform.store.entries.value(bravo), QStringLiteral("bravo-pw"));
+        QCOMPARE(platform.store.entries.contains(charlie), file != QLatin1String("SavedServers.txt"));
+
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(QStringLiteral("could not be read at start")), qPrintable(messages.first()));
+        const QStringList lines = messages.first().split(u'\n');
+        for (const QString& name : before.keys())
+            QCOMPARE(lines.contains(name), name == file);
+    }
+
+    // SavedServers.txt cannot be written at shut-down (the folder turned read-only, say): a server it
+    // still holds keeps its password in the store though it was forgotten, and a server remembered in
+    // the run leaves no entry behind. The report names the file.
+    void savedServersNotWrittenLeaveTheStoreAlone()
+    {
+        test::MessageRecorder messages;
+        FakePlatform platform;
+        const QString alpha = SavedServers::credentialKey(QStringLiteral("Alpha"));
+        platform.store.entries.insert(alpha, QStringLiteral("alpha-pw"));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("SavedServers.txt"));
+        {
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("Alpha\t10.0.0.1:12203\r\n");
+        }
+        {
+            Form1 w(platform, dir.path());
+            w.show();
+            typeOver(w.controls().Server, QStringLiteral("127.0.0.1:12203"));
+            typeOver(w.controls().Rconpassword, QStringLiteral("bravo-pw"));
+            rememberServer(w, QStringLiteral("Bravo"));
+            QMenu* menu = openServersMenu(w);
+            QVERIFY(clickItem(menu, QStringLiteral("Forget")));
+            QMenu* forget = actionStartingWith(menu, QStringLiteral("Forget"))->menu();
+            QTRY_VERIFY(forget->isVisible());
+            QVERIFY(clickItem(forget, QStringLiteral("Alpha")));
+            // A folder standing where the file goes makes its save fail, even for root.
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("SavedServers.txt")));
+            w.close();
+        }
+        QCOMPARE(platform.store.entries.value(alpha), QStringLiteral("alpha-pw"));
+        QVERIFY(!platform.store.entries.contains(SavedServers::credentialKey(QStringLiteral("Bravo"))));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(QStringLiteral("could not be saved")), qPrintable(messages.first()));
+        QVERIFY(messages.first().split(u'\n').contains(QStringLiteral("SavedServers.txt")));
     }
 
     void savedServersFillTheBoxesAndGoUsesThem()

@@ -192,6 +192,72 @@ private Q_SLOTS:
         QVERIFY(server.received.at(2).endsWith(" sv_maxclients"));
     }
 
+    // A level reload keeps the server busy for 10 to 30 s; it answers only then, and runs every request
+    // that waited in its socket meanwhile. So restart goes again, and map is checked with a status
+    // query, only after 30 s without a reply; say still goes again after 5.
+    void slowReplyToALevelReload_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("seconds"); // from the command going out to its reply arriving
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QStringList>("received"); // by the server, up to the command typed next
+        const QByteArray restarted = "------ Server Restart ------\nServer: obj/obj_team1\n";
+        const QByteArray loaded = "------ Server Initialization ------\nServer: dm/mohdm2\n";
+        const QString restart = QStringLiteral("restart");
+        const QString map = QStringLiteral("map dm/mohdm2");
+        const QString next = QStringLiteral("timelimit 20");
+        QTest::newRow("restart answered after 7 s") << restart << 7 << restarted << QStringList {restart, next};
+        QTest::newRow("restart answered after 12 s") << restart << 12 << restarted << QStringList {restart, next};
+        QTest::newRow("restart answered after 29 s") << restart << 29 << restarted << QStringList {restart, next};
+        QTest::newRow("restart unanswered for 30 s goes again")
+            << restart << 30 << restarted << QStringList {restart, restart, next};
+        QTest::newRow("map answered after 12 s") << map << 12 << loaded << QStringList {map, next};
+        QTest::newRow("map unanswered for 30 s is checked")
+            << map << 30 << loaded << QStringList {map, QStringLiteral("status"), next};
+        QTest::newRow("say answered after 7 s went twice")
+            << "say \"hi\"" << 7 << QByteArray("console: hi\n") << QStringList {"say \"hi\"", "say \"hi\"", next};
+    }
+    void slowReplyToALevelReload()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, seconds);
+        QFETCH(QByteArray, reply);
+        QFETCH(QStringList, received);
+        AimedWindow t;
+        UdpPeer& server = t.server;
+        Form1& w = t.w;
+        w.show();
+        QTest::keyClicks(w.controls().Rconpassword, QStringLiteral("secret"));
+        QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
+        QVERIFY(w.timer1().isActive());
+        w.timer1().stop(); // the test ticks by hand
+        while (!w.queue().isEmpty()) {
+            const qsizetype sent = server.received.size();
+            w.Timer1_Timer();
+            QVERIFY(server.waitForDatagrams(int(sent) + 1));
+            server.replyText({});
+            QTRY_COMPARE(w.link().datagramsReceived(), quint64(sent + 1));
+        }
+        for (const QString& line : {typed, received.last()}) {
+            QTest::keyClick(w.controls().Text1, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(w.controls().Text1, line);
+            QTest::keyClick(w.controls().Text1, Qt::Key_Return);
+        }
+        QCOMPARE(w.queue().entries(), (QStringList {typed, received.last()}));
+
+        const qsizetype first = server.received.size();
+        w.Timer1_Timer();
+        for (int second = 1; second <= seconds; ++second)
+            w.Timer1_Timer();
+        const quint64 handled = w.link().datagramsReceived();
+        QVERIFY(server.waitForDatagrams(int(first) + 1));
+        server.replyText(reply);
+        QTRY_VERIFY(w.link().datagramsReceived() > handled);
+        w.Timer1_Timer();
+        QTRY_VERIFY(server.commands(first).contains(received.last()));
+        QCOMPARE(server.commands(first), received);
+    }
+
     void goTwiceQueuesTheStartupQueriesTwice()
     {
         AimedWindow t;

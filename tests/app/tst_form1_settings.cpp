@@ -305,6 +305,48 @@ private Q_SLOTS:
         QVERIFY(!messages.first().contains(QStringLiteral("F1.txt")));
     }
 
+    // kr3.ini exists but cannot be read at start. Its values never reached the window, so it is left
+    // alone and named at shut-down, and the next start reads it again. Beside a read-only program
+    // with no per-user copy yet, a new per-user file would hide it from every later start.
+    void settingsFileUnreadableAtStartIsLeftAsItWas_data()
+    {
+        QTest::addColumn<bool>("besideReadOnlyProgram");
+        QTest::newRow("beside a read-only program") << true;
+        QTest::newRow("in the settings folder") << false;
+    }
+    void settingsFileUnreadableAtStartIsLeftAsItWas()
+    {
+        QFETCH(bool, besideReadOnlyProgram);
+        FakePlatform platform;
+        QTemporaryDir program;
+        QTemporaryDir user;
+        const QString held = (besideReadOnlyProgram ? program : user).filePath("kr3.ini");
+        const QString fallback = besideReadOnlyProgram ? program.path() : QString();
+        const QByteArray old = "[Main]\r\nServer=10.0.0.1:12203\r\nVScroll1=45\r\n";
+        // A folder standing where the file is: it exists and cannot be read, even for root.
+        QVERIFY(QDir().mkdir(held));
+        {
+            Form1 w(platform, user.path(), nullptr, fallback);
+            w.show();
+            QCOMPARE(w.controls().Server->text(), QString());
+            QTest::keyClicks(w.controls().Server, QStringLiteral("10.0.0.9:12203"));
+            // Whatever held the file lets go of it during the run.
+            QVERIFY(QDir(held).removeRecursively());
+            putFile(held, old);
+            w.close();
+        }
+        QCOMPARE(fileBytes(held), old);
+        if (besideReadOnlyProgram)
+            QVERIFY2(!QFile::exists(user.filePath("kr3.ini")), "a new per-user file hides the old one");
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(QStringLiteral("could not be read at start")), qPrintable(messages.first()));
+        QVERIFY(messages.first().split(u'\n').contains(QStringLiteral("kr3.ini")));
+
+        Form1 again(platform, user.path(), nullptr, fallback);
+        QCOMPARE(again.controls().Server->text(), QStringLiteral("10.0.0.1:12203"));
+        QCOMPARE(again.controls().VScroll1->value(), 45);
+    }
+
     // After the first failed write to the store the others are not tried, but each changed password
     // that did not reach the store is named; the file holds none of them.
     void everyPasswordNotStoredIsNamedAtShutDown()

@@ -126,6 +126,13 @@ private Q_SLOTS:
         QCOMPARE(about.lblTitle->geometry(), QRect(1050 / 15, 1440 / 15, 3885 / 15, 480 / 15));
         QCOMPARE(about.lblDescription->geometry(), QRect(960 / 15, 2040 / 15, 3885 / 15, 1170 / 15));
         QVERIFY(about.lblDescription->heightForWidth(about.lblDescription->width()) <= about.lblDescription->height());
+        // The licence is named in the free corner beside OK, whole, under the separator.
+        QVERIFY(about.lblLicence->text().contains(QStringLiteral("GPL")));
+        QVERIFY(about.lblLicence->isVisible());
+        QVERIFY(about.lblLicence->sizeHint().width() <= about.lblLicence->width());
+        QVERIFY(!about.lblLicence->geometry().intersects(about.cmdOK->geometry()));
+        QVERIFY(about.lblLicence->geometry().top() > about.Line1->geometry().bottom());
+        QVERIFY(about.lblLicence->parentWidget()->rect().contains(about.lblLicence->geometry()));
     }
 
     void logoOpensOneModelessAboutWindow()

@@ -32,7 +32,7 @@ sim::SimPlayer player(int slot, const QByteArray& name, const QByteArray& ip)
 
 struct Server
 {
-    explicit Server(const QString& password)
+    Server(const qint64& clockMs, const QString& password)
         : sim([&password] {
             sim::SimOptions o;
             o.password = password;
@@ -42,7 +42,8 @@ struct Server
         }())
     {
         QVERIFY(sim.listen(0));
-        sim.setRateLimit(1000, 1); // ticked faster than once a second here
+        // A second of the server's goes by with each tick of the test.
+        sim.setClock([&clockMs] { return clockMs; });
         QObject::connect(&sim, &sim::SimServer::executed, [this](const QByteArray& c) { ran.append(c); });
         sim.game().roster() = {player(0, "Alice", "10.1.0.2"), player(1, "Bob", "10.1.0.3")};
     }
@@ -73,6 +74,7 @@ class TestServers : public QObject
     FakePlatform platform;
     std::unique_ptr<Server> alpha, beta, gamma;
     std::unique_ptr<Form1> w;
+    qint64 ms = 0; // the simulated servers' clock: a second a tick
 
     QString savedServersFile() const { return dir->filePath(QStringLiteral("SavedServers.txt")); }
 
@@ -88,6 +90,7 @@ class TestServers : public QObject
     // One second of the window's link (once Go was pressed) and of the watchers, then their replies.
     void tick()
     {
+        ms += 1000;
         w->serverWatch().tick();
         if (w->linkMonitor().state() != LinkMonitor::State::NotConnected)
             w->Timer1_Timer();
@@ -141,9 +144,9 @@ private Q_SLOTS:
         MessageBox::setTestSink([](const QString& m) { QFAIL(qPrintable(QStringLiteral("message box: ") + m)); });
         dir = std::make_unique<QTemporaryDir>();
         platform.store.entries.clear();
-        alpha = std::make_unique<Server>(QStringLiteral("alpha-pw"));
-        beta = std::make_unique<Server>(QStringLiteral("beta-pw"));
-        gamma = std::make_unique<Server>(QStringLiteral("gamma-pw"));
+        alpha = std::make_unique<Server>(ms, QStringLiteral("alpha-pw"));
+        beta = std::make_unique<Server>(ms, QStringLiteral("beta-pw"));
+        gamma = std::make_unique<Server>(ms, QStringLiteral("gamma-pw"));
         for (const auto& [name, password] :
              {std::pair {"alpha", "alpha-pw"}, {"beta", "beta-pw"}, {"gamma", "gamma-pw"}})
             platform.store.entries.insert(SavedServers::credentialKey(QLatin1String(name)), QLatin1String(password));

@@ -47,6 +47,12 @@ struct Session
     }
 
     QString linkState() { return window.controls().LinkState->text(); }
+    void setSilent(bool silent)
+    {
+        sim::SimServer::Faults faults;
+        faults.silent = silent;
+        server.setFaults(faults);
+    }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
 
     // Ticks until done() holds, letting replies arrive between ticks.
@@ -59,6 +65,61 @@ struct Session
             QTest::qWait(120);
         }
         return done();
+    }
+
+    // The game's clock, when a test keeps the time itself: one second for every tick of the window.
+    qint64 now = 0;
+    QHash<QString, int> queued; // every line that entered the send queue, with how often
+    QHash<QString, int> ran; // every line the server ran, with how often
+
+    void keepTime()
+    {
+        server.setClock([this] { return now; });
+        QObject::connect(&server, &sim::SimServer::executed,
+                         [this](const QByteArray& c) { ran[QString::fromLatin1(c)] += 1; });
+        QObject::connect(&window.queue(), &QAbstractItemModel::rowsInserted,
+                         [this](const QModelIndex&, int first, int last) {
+                             for (int row = first; row <= last; ++row)
+                                 queued[window.queue().at(row)] += 1;
+                         });
+    }
+
+    // A second of the game and a tick of the window, then time for the replies to arrive.
+    void second()
+    {
+        now += 1000;
+        window.Timer1_Timer();
+        QTest::qWait(40);
+    }
+
+    bool secondsUntil(const std::function<bool()>& done, int maxSeconds = 60)
+    {
+        for (int i = 0; i < maxSeconds && !done(); ++i)
+            second();
+        return done();
+    }
+
+    bool headSent(const QString& command)
+    {
+        const SendQueue& q = window.queue();
+        return !q.isEmpty() && q.at(0) == command && q.headSent();
+    }
+
+    // The administrator types a line and presses Enter.
+    static void typeLine(QLineEdit* box, const QString& text)
+    {
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+
+    const sim::SimPlayer* playerIn(int slot)
+    {
+        for (const sim::SimPlayer& p : server.game().roster()) {
+            if (p.slot == slot && p.state != sim::SimPlayer::Zombie)
+                return &p;
+        }
+        return nullptr;
     }
 
     int rowWithIp(const QString& ip)
@@ -130,6 +191,158 @@ private Q_SLOTS:
         QVERIFY(s.window.controls().Main->toPlainText().contains(QStringLiteral("for Banned IP !")));
     }
 
+    // A kick whose reply does not come is checked with a status query after a wait; it goes again
+    // only to the very player it was meant for. The server keeps a kicked client's slot as a zombie for
+    // two seconds, then gives it to the next client who connects. "UnnamedSoldier", the game's default
+    // name, sits in slot 3 (banned address 10.0.0.7) and in slot 5.
+    void lostKickGoesAgainOnlyToItsOwnPlayer_data()
+    {
+        QTest::addColumn<bool>("banned"); // the ban kick of slot 3, else the administrator types a kick of slot 5
+        QTest::addColumn<bool>("replyLost"); // else the kick's request is lost and it did not run
+        QTest::addColumn<bool>("rebuilt"); // an sv_maxclients reply empties the player list before the kick
+        // An UnnamedSoldier joins from this address after the kick ("same": the kicked player's); empty: none.
+        QTest::addColumn<QByteArray>("joinFrom");
+        QTest::addColumn<int>("joinAfterMs");
+        QTest::newRow("ban kick lost on its way, player still there") << true << false << false << QByteArray() << 0;
+        QTest::newRow("ban kick's reply lost, slot stays free") << true << true << false << QByteArray() << 0;
+        QTest::newRow("ban kick's reply lost, same name from another address takes the slot")
+            << true << true << false << QByteArray("10.0.0.9") << 2500;
+        QTest::newRow("ban kick's reply lost, same name still connecting in the slot")
+            << true << true << false << QByteArray("10.0.0.9") << 4500;
+        QTest::newRow("typed kick lost on its way, player still there") << false << false << false << QByteArray() << 0;
+        QTest::newRow("typed kick's reply lost, the player rejoins from the same machine")
+            << false << true << false << QByteArray("same") << 3000;
+        QTest::newRow("list rebuilt before the kick, kick lost on its way, player still there")
+            << false << false << true << QByteArray() << 0;
+        QTest::newRow("list rebuilt before the kick, its reply lost, same name from another address")
+            << false << true << true << QByteArray("10.0.0.9") << 2500;
+    }
+    void lostKickGoesAgainOnlyToItsOwnPlayer()
+    {
+        QFETCH(bool, banned);
+        QFETCH(bool, replyLost);
+        QFETCH(bool, rebuilt);
+        QFETCH(QByteArray, joinFrom);
+        QFETCH(int, joinAfterMs);
+        const int slot = banned ? 3 : 5;
+        const QString kick = QStringLiteral("clientkick %1").arg(slot);
+        Session s(options(), false);
+        s.keepTime();
+        s.window.show();
+        sim::SimGame& game = s.server.game();
+        game.roster()[3].name = "UnnamedSoldier";
+        game.roster()[5].name = "UnnamedSoldier";
+        const QByteArray targetAddress = game.roster()[slot].address;
+        if (joinFrom == "same")
+            joinFrom = targetAddress.left(targetAddress.indexOf(':'));
+        sim::SimServer::Faults faults;
+        (replyLost ? faults.repliesLost : faults.requestsLost) << "clientkick";
+        s.server.setFaults(faults);
+        Ui::Form1& ui = s.window.controls();
+        if (banned)
+            Session::typeLine(ui.BanEntry, QStringLiteral("10.0.0.7"));
+        s.go();
+
+        QVERIFY(s.secondsUntil([&] {
+            const QTreeWidgetItem* row = ui.ListView1->topLevelItem(slot);
+            return row && !row->text(2).isEmpty();
+        }));
+        if (rebuilt)
+            Session::typeLine(ui.Text1, QStringLiteral("sv_maxclients"));
+        if (!banned)
+            Session::typeLine(ui.Text1, kick);
+        QVERIFY(s.secondsUntil([&] { return s.headSent(kick); }));
+        QCOMPARE(ui.ListView1->topLevelItem(slot)->text(2).isEmpty(), rebuilt);
+        if (!joinFrom.isEmpty())
+            game.joinAt(s.now + joinAfterMs, "UnnamedSoldier", joinFrom);
+
+        // Half a minute: without the mend, a kick whose replies are lost went out five times in it.
+        for (int i = 0; i < 30; ++i)
+            s.second();
+        QVERIFY2(!s.window.queue().entries().contains(kick), qPrintable(s.window.queue().entries().join(u',')));
+        QCOMPARE(s.ran.value(kick), 1);
+        QCOMPARE(s.queued.value(kick), 1);
+        if (banned)
+            QCOMPARE(s.queued.value(QStringLiteral("say \"kicking :UnnamedSoldier for Banned IP !\"")), 1);
+        const sim::SimPlayer* now = s.playerIn(slot);
+        if (joinFrom.isEmpty()) {
+            QVERIFY(!now);
+        } else {
+            QVERIFY2(now && now->name == "UnnamedSoldier" && now->address.startsWith(joinFrom + ':')
+                         && now->address != targetAddress,
+                     "the newcomer was kicked");
+        }
+    }
+
+    // An older server sends a long status table in parts. The check of a kick judges the whole table:
+    // a slot missing from its first part is no sign that the kick ran.
+    void kickCheckWaitsForTheWholeTable_data()
+    {
+        QTest::addColumn<int>("intoTheRow"); // where the first datagram ends: bytes into the kicked slot's row
+        QTest::newRow("kicked slot's row in the second datagram") << 0;
+        QTest::newRow("datagrams split inside the kicked slot's row") << 20;
+    }
+    void kickCheckWaitsForTheWholeTable()
+    {
+        QFETCH(int, intoTheRow);
+        constexpr int kSlot = 12;
+        sim::SimOptions o = options();
+        o.players = 16;
+        {
+            sim::SimGame probe(o);
+            const QByteArray table = probe.execute("status").join();
+            o.replyTextLimit = int(table.indexOf("\n " + QByteArray::number(kSlot) + ' ')) + 1 + intoTheRow;
+            QVERIFY(o.replyTextLimit > 100);
+        }
+        Session s(o, false);
+        s.keepTime();
+        s.window.show();
+        sim::SimServer::Faults faults;
+        faults.requestsLost << "clientkick";
+        s.server.setFaults(faults);
+        s.go();
+        const QString kick = QStringLiteral("clientkick %1").arg(kSlot);
+        QVERIFY(s.secondsUntil([&] { return s.window.queue().isEmpty() && s.playerIn(kSlot); }));
+        QVERIFY(s.secondsUntil([&] { return s.ran.value(QStringLiteral("status")) > 0; }));
+        Session::typeLine(s.window.controls().Text1, kick);
+
+        QVERIFY(s.secondsUntil([&] { return s.ran.value(kick) > 0; }, 40));
+        QVERIFY(!s.playerIn(kSlot));
+        for (int i = 0; i < 20; ++i)
+            s.second();
+        QCOMPARE(s.ran.value(kick), 1);
+        QVERIFY2(!s.window.queue().entries().contains(kick), qPrintable(s.window.queue().entries().join(u',')));
+    }
+
+    // A map typed by hand whose load log is lost is checked like a kick: the table that names the new
+    // map shows it ran. The server reads the words of a line without their quotes.
+    void lostMapChangeIsCheckedAsTheServerReadsIt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("plain") << "map obj/obj_team2";
+        QTest::newRow("map name in quotes") << "map \"obj/obj_team2\"";
+        QTest::newRow("command word in quotes") << "\"map\" obj/obj_team2";
+    }
+    void lostMapChangeIsCheckedAsTheServerReadsIt()
+    {
+        QFETCH(QString, typed);
+        Session s(options(), false);
+        s.keepTime();
+        s.window.show();
+        sim::SimServer::Faults faults;
+        faults.repliesLost << "map";
+        s.server.setFaults(faults);
+        s.go();
+        QVERIFY(s.secondsUntil([&] { return s.window.controls().MapList->currentItem() != nullptr; }));
+        Session::typeLine(s.window.controls().Text1, typed);
+        QVERIFY(s.secondsUntil([&] { return s.server.game().map() == QLatin1String("obj/obj_team2"); }));
+        for (int i = 0; i < 30; ++i)
+            s.second();
+        QCOMPARE(s.ran.value(typed), 1);
+        QVERIFY(!s.window.queue().entries().contains(typed));
+        QCOMPARE(s.window.controls().MapList->currentItem()->text(), QStringLiteral("obj/obj_team2"));
+    }
+
     void changeAllRefillsTheMapListFromTheServer()
     {
         Session s(options());
@@ -180,9 +393,7 @@ private Q_SLOTS:
         sim::SimOptions o = options();
         o.password = serverPassword;
         Session s(o, false);
-        sim::SimServer::Faults faults;
-        faults.silent = silent;
-        s.server.setFaults(faults);
+        s.setSilent(silent);
         s.window.controls().Rconpassword->setText(typedPassword);
         QLabel* line = s.window.controls().LinkState;
         QCOMPARE(line->accessibleName(), QStringLiteral("Connection state"));
@@ -201,6 +412,76 @@ private Q_SLOTS:
         QCOMPARE(s.linkState(), QStringLiteral("Not connected: stopped, press Go to carry on"));
     }
 
+    // Every text the connection line shows can be read whole in the folded window at the default font
+    // size, on one line or two: none is cut off (the tooltip is not where a hint should have to be).
+    void connectionLineFitsTheFoldedWindow_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("not connected yet") << "start";
+        QTest::newRow("waiting for the first answer") << "waiting";
+        QTest::newRow("answering") << "answering";
+        QTest::newRow("no answer for minutes") << "no answer";
+        QTest::newRow("password refused") << "refused";
+        QTest::newRow("no rcon password on the server") << "no password";
+        QTest::newRow("stopped") << "stopped";
+        QTest::newRow("connection failed") << "failed";
+    }
+    void connectionLineFitsTheFoldedWindow()
+    {
+        QFETCH(QString, state);
+        sim::SimOptions o = options();
+        if (state == u"no password")
+            o.password.clear();
+        Session s(o, false);
+        s.window.show();
+        if (state == u"refused" || state == u"no password")
+            s.window.controls().Rconpassword->setText(QStringLiteral("guess"));
+        if (state == u"failed") {
+            quint16 closed;
+            {
+                test::UdpPeer gone;
+                closed = gone.port();
+            }
+            s.window.controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(closed));
+        }
+        if (state != u"start")
+            s.go();
+        if (state == u"answering") {
+            QVERIFY(s.tickUntil([&] { return s.linkState().contains(QStringLiteral("is answering")); }));
+        } else if (state == u"no answer") {
+            s.setSilent(true);
+            for (int i = 0; i < 150; ++i)
+                s.window.Timer1_Timer();
+            QVERIFY2(s.linkState().contains(QStringLiteral(" for 150 s")), qPrintable(s.linkState()));
+        } else if (state == u"refused") {
+            QVERIFY(s.tickUntil([&] { return s.linkState().contains(QStringLiteral("refused")); }));
+        } else if (state == u"no password") {
+            QVERIFY(s.tickUntil([&] { return s.linkState().contains(QStringLiteral("no rcon password")); }));
+        } else if (state == u"stopped") {
+            QTest::mouseClick(s.window.controls().Command2, Qt::LeftButton);
+        } else if (state == u"failed") {
+            s.window.Timer1_Timer();
+            if (test::runningUnderWine())
+                QSKIP("Wine reports no ICMP port unreachable on a UDP socket");
+            QTRY_VERIFY(s.linkState().contains(QStringLiteral("failed")));
+        }
+
+        QCOMPARE(s.window.outerWidth(), 6180); // folded
+        QLabel* line = s.window.controls().LinkState;
+        QVERIFY(line->isVisible());
+        QVERIFY(QRect(QPoint(), s.window.size()).contains(line->geometry()));
+        const QRect room = line->contentsRect();
+        const QRect needed
+            = line->fontMetrics().boundingRect(room, int(line->alignment()) | Qt::TextWordWrap, line->text());
+        QVERIFY2(room.contains(needed),
+                 qPrintable(QStringLiteral("%1 needs %2x%3, has %4x%5")
+                                .arg(line->text())
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(room.width())
+                                .arg(room.height())));
+    }
+
     void replyAgeCountsAndStaleRowsTurnGrey()
     {
         Session s(options());
@@ -215,9 +496,7 @@ private Q_SLOTS:
         const QColor usual = list->topLevelItem(3)->foreground(3).color();
 
         // The server goes away: three status polls later the rows are shown as out of date.
-        sim::SimServer::Faults silent;
-        silent.silent = true;
-        s.server.setFaults(silent);
+        s.setSilent(true);
         for (int i = 0; i < 31; ++i)
             s.window.Timer1_Timer();
         QVERIFY2(s.linkState().startsWith(QStringLiteral("No answer from ")), qPrintable(s.linkState()));
@@ -231,7 +510,7 @@ private Q_SLOTS:
         QVERIFY2(QToolTip::text().startsWith(QStringLiteral("Out of date: no status reply since ")),
                  qPrintable(QToolTip::text()));
 
-        s.server.setFaults({});
+        s.setSilent(false);
         QVERIFY(s.tickUntil([&] { return list->topLevelItem(3)->foreground(3).color() == usual; }, 40));
         QVERIFY(s.linkState().contains(QStringLiteral("is answering")));
         QVERIFY2(s.window.controls().LinkState->styleSheet().contains(QStringLiteral("#1e8a2e")),

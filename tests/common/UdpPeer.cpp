@@ -31,6 +31,17 @@ void UdpPeer::reply(const QByteArray& datagram)
     m_socket.writeDatagram(datagram, m_lastHost, m_lastPort);
 }
 
+QStringList UdpPeer::commands(qsizetype from) const
+{
+    QStringList lines;
+    for (qsizetype i = from; i < received.size(); ++i) {
+        const QByteArray& request = received.at(i);
+        const qsizetype passwordEnd = request.indexOf('"', request.indexOf('"') + 1);
+        lines << QString::fromLatin1(request.mid(passwordEnd + 2));
+    }
+    return lines;
+}
+
 QByteArray UdpPeer::header()
 {
     return QByteArray("\xFF\xFF\xFF\xFF\x01print\n", 11);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QStringList>
 #include <QUdpSocket>
 
 namespace keldrin::test {
@@ -24,6 +25,9 @@ public:
     void reply(const QByteArray& datagram);
     /// A reply with the 11-byte print header in front of text.
     void replyText(const QByteArray& text);
+    /// The command lines of the rcon requests received so far, from the one at index from on: what
+    /// follows the quoted password.
+    QStringList commands(qsizetype from = 0) const;
     void close() { m_socket.close(); }
 
     static QByteArray header();

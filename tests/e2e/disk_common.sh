@@ -1,18 +1,8 @@
-# Shared by the disk-fault scripts (sourced, not run): the files, the old versions of them, and the
-# temporary folder with its clean-up. Needs T set to a fresh temporary folder and PID for the program.
+# Shared by the disk-fault scripts (sourced after common.sh, not run): the files, the old versions
+# of them, and the program's own folder $T/app, unmounted at the end where a script mounted on it.
 
 FILES=(kr3.ini F1.txt F2.txt F3.txt MessageRotator.txt BAN.txt)
-
-cleanup() {
-    if [ -n "${PID:-}" ]; then kill -9 "$PID" 2>/dev/null || true; fi
-    if [ -n "${KELDRIN_IN_MOUNT_NS:-}" ]; then umount -l "$T/app" 2>/dev/null || true; fi
-    rm -rf "$T"
-}
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$T/log" ] && tail -n 20 "$T/log" | sed 's/^/keldrin: /' >&2
-    exit 1
-}
+if [ -n "${KELDRIN_IN_MOUNT_NS:-}" ]; then AT_EXIT+=('umount -l "$T/app" 2>/dev/null'); fi
 
 # The old files in $T/old, with $1 lines in each list, written as an old editor would: LF line ends
 # (the program writes CR LF) and values in quotes or as the greyed 2 (the program writes them plain),
@@ -29,9 +19,7 @@ make_old_files() {
 
 # Starts the copy of the program in $T/app; returns once its window is mapped (the signal handlers
 # are in place and the lists are loaded).
-start_keldrin() {
-    "$T/app/keldrin" >>"$T/log" 2>&1 &
-    PID=$!
-    timeout 20 xdotool search --sync --onlyvisible --pid "$PID" --name 'Keldrin' >/dev/null ||
-        fail "the window did not appear"
+start_app() {
+    start_keldrin "$T/app/keldrin"
+    keldrin_window >/dev/null
 }

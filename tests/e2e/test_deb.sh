@@ -13,8 +13,7 @@ set -euo pipefail
 
 DEB=$KELDRIN_SOURCE_DIR/dist/keldrin_${KELDRIN_VERSION}_$(dpkg --print-architecture).deb
 FILES=(kr3.ini F1.txt F2.txt F3.txt MessageRotator.txt BAN.txt)
-T=$(mktemp -d /tmp/keldrin-e2e-deb.XXXXXX)
-PID=
+. "$(dirname "$0")/common.sh" deb
 REMOVE=()   # what this test installed with apt-get: taken away again at the end
 LEFT=()     # settings files the program wrote beside the installed copy (root with no mounts)
 APT=(env LC_ALL=C apt-get -q -o DPkg::Lock::Timeout=300) # its messages are read below
@@ -25,19 +24,8 @@ uninstall() {
         { cat "$T/remove.log" >&2; return 1; }
     REMOVE=()
 }
-cleanup() {
-    if [ -n "$PID" ]; then kill -9 "$PID" 2>/dev/null || true; fi
-    for f in "${LEFT[@]}"; do rm -f "/usr/bin/$f"; done
-    uninstall || echo "test_deb: could not remove what it installed" >&2
-    chmod -R u+w "$T" 2>/dev/null || true
-    rm -rf "$T"
-}
-trap cleanup EXIT
-fail() {
-    echo "test_deb: FAIL: $*" >&2
-    [ -s "$T/log" ] && sed 's/^/keldrin: /' "$T/log" >&2
-    exit 1
-}
+AT_EXIT+=('uninstall || echo "test_deb: could not remove what it installed" >&2')
+AT_EXIT+=('for f in "${LEFT[@]}"; do rm -f "/usr/bin/$f"; done')
 
 [ -f "$DEB" ] || fail "no $DEB (scripts/package writes it)"
 dpkg-deb -x "$DEB" "$T/pkg" || fail "dpkg-deb -x cannot unpack $DEB"
@@ -108,11 +96,8 @@ else
     fi
 fi
 
-"${RUN[@]}" >"$T/log" 2>&1 &
-PID=$!
-title="^Keldrin ${KELDRIN_VERSION//./\\.}"
-WIN=$(timeout 20 xdotool search --sync --onlyvisible --pid "$PID" --name "$title" | head -1) || true
-[ -n "$WIN" ] || fail "the installed program showed no window titled '$title'"
+start_keldrin "${RUN[@]}"
+WIN=$(keldrin_window "Keldrin ${KELDRIN_VERSION//./\\.}")
 # The desktop entry's StartupWMClass ties the window to the menu entry.
 xprop -id "$WIN" WM_CLASS | grep -q '"keldrin"' || fail "the window's class is not keldrin: $(xprop -id "$WIN" WM_CLASS)"
 

@@ -8,10 +8,8 @@ set -euo pipefail
 ITERATIONS=${KELDRIN_DISK_ITERATIONS:-30}
 LINES=${KELDRIN_DISK_LIST_LINES:-10000}
 
-T=$(mktemp -d /tmp/keldrin-e2e-disk-kill.XXXXXX)
-PID=
+. "$(dirname "$0")/common.sh" disk-kill
 . "$(dirname "$0")/disk_common.sh"
-trap cleanup EXIT
 now_ms() { date +%s%3N; }
 make_old_files "$LINES"
 
@@ -23,14 +21,10 @@ restore() {
 }
 # A clean run: SIGTERM saves every file. Its files are the new versions.
 restore
-start_keldrin
+start_app
 t0=$(now_ms)
-kill -TERM "$PID"
-rc=0
-wait "$PID" || rc=$?
+stop_keldrin
 save_ms=$(($(now_ms) - t0))
-PID=
-[ "$rc" = 0 ] || fail "keldrin ended with $rc after SIGTERM"
 mkdir "$T/new"
 for f in "${FILES[@]}"; do
     cp "$T/app/$f" "$T/new/$f"
@@ -51,7 +45,7 @@ mixtures=0
 leftovers=0
 for i in $(seq 1 "$ITERATIONS"); do
     restore
-    start_keldrin
+    start_app
     # Every other kill falls in the first 30 ms, while the settings file is being written.
     if [ $((i % 2)) = 0 ]; then delay=$((RANDOM % 30)); else delay=$((RANDOM % window)); fi
     kill -TERM "$PID"

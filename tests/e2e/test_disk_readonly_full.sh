@@ -19,10 +19,8 @@ if [ "${KELDRIN_IN_MOUNT_NS:-}" != 1 ]; then
     KELDRIN_IN_MOUNT_NS=1 exec unshare -m --propagation private bash "$0" "$@"
 fi
 
-T=$(mktemp -d /tmp/keldrin-e2e-disk-ro.XXXXXX)
-PID=
+. "$(dirname "$0")/common.sh" disk-ro
 . "$(dirname "$0")/disk_common.sh"
-trap cleanup EXIT
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 make_old_files 2000
 
@@ -55,7 +53,7 @@ run_case() {
     $3 # prepares the folder (a mount or nothing)
     cp "$KELDRIN_BIN" "$T/app/keldrin"
     cp "$T/old"/* "$T/app/"
-    start_keldrin
+    start_app
     "$spoil"
     kill -TERM "$PID"
     # The box about the files keeps the program open until it is read.
@@ -79,11 +77,7 @@ run_case() {
         survived=$((survived + 1))
     done
     # Asked a second time, the program ends even with the box open.
-    kill -TERM "$PID"
-    local rc=0
-    wait "$PID" || rc=$?
-    PID=
-    [ "$rc" = 0 ] || fail "$name: keldrin ended with $rc after the second SIGTERM"
+    stop_keldrin
     echo "FIGURES disk-$name: files named in the report $named, previous files intact $survived"
     echo "$text" | sed -n '/could not be saved/,$p' | sed "s/^/  report ($name): /"
     umount -l "$T/app" 2>/dev/null || true

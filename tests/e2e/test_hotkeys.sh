@@ -7,36 +7,19 @@ set -euo pipefail
 PY=/usr/bin/python3 # the system's, which has the accessibility bindings
 GAME="Medal of Honor Allied Assault"
 LINE="say f1 from the game"
-WORK=$(mktemp -d /tmp/keldrin-hotkeys.XXXXXX)
-PIDS=()
-cleanup() {
-    for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do kill "${PIDS[i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$WORK"
+. "$(dirname "$0")/common.sh" hotkeys
+on_failure() {
+    echo "--- received by the server:"
+    tr '\377' '#' <"$T/received"
 }
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    echo "--- received by the server:" >&2
-    tr '\377' '#' <"$WORK/received" >&2 || true
-    echo "--- keldrin:" >&2
-    tail -20 "$WORK/keldrin.log" >&2 || true
-    exit 1
-}
-waitfor() { # TENTHS WHAT COMMAND...
-    local n=$1 what=$2
-    shift 2
-    for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-    fail "timed out waiting for $what"
-}
-received() { grep -a -c -F -- "$1" "$WORK/received" || true; }
+received() { grep -a -c -F -- "$1" "$T/received" || true; }
 sent_at_least() { [ "$(received "$LINE")" -ge "$1" ]; }
 for tool in xdotool xmessage; do command -v $tool >/dev/null || fail "$tool is missing; run scripts/setup"; done
 $PY -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi is missing; run scripts/setup"
 
 # The server: records every datagram and answers each with an empty reply, so the queue moves on.
-touch "$WORK/received"
-$PY - "$WORK" <<'PYEOF' &
+touch "$T/received"
+$PY - "$T" <<'PYEOF' &
 import os, socket, sys
 work = sys.argv[1]
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -50,17 +33,16 @@ while True:
     log.write(data + b"\n")
     s.sendto(b"\xff\xff\xff\xff\x01print\n", peer)
 PYEOF
-PIDS+=($!)
-waitfor 50 "the server's port" test -s "$WORK/port"
-PORT=$(cat "$WORK/port")
+SERVERPID=$!
+AT_EXIT+=('kill "$SERVERPID"')
+until_ok 50 "the server tells its port" test -s "$T/port"
+PORT=$(cat "$T/port")
 
 # The program from a folder of its own, so that its settings and list files stay in there.
-mkdir "$WORK/app"
-cp "$KELDRIN_BIN" "$WORK/app/keldrin"
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb "$WORK/app/keldrin" >"$WORK/keldrin.log" 2>&1 &
-PIDS+=($!)
-KWIN=$(timeout 20 xdotool search --sync --onlyvisible --name "^Keldrin 3.2") || fail "no Keldrin window"
-KWIN=$(head -1 <<<"$KWIN")
+mkdir "$T/app"
+cp "$KELDRIN_BIN" "$T/app/keldrin"
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb start_keldrin "$T/app/keldrin"
+KWIN=$(keldrin_window)
 xdotool windowactivate --sync "$KWIN"
 
 # As a user would: the F1 line typed into its box and entered, server and password filled in.
@@ -116,11 +98,11 @@ at focus "F1 script line"
 sleep 0.3
 xdotool key Return
 f1_listed() { [ "$(at items 'F1 script')" = "$LINE" ]; }
-waitfor 50 "the line in the F1 list" f1_listed
+until_ok 50 "the line is in the F1 list" f1_listed
 [ -z "$(at text 'F1 script line')" ] || fail "the F1 box was not emptied by Enter"
 at press "Go"
 # Go's four start-up queries, the last of them "status", each answered before the next is sent.
-waitfor 100 "the start-up queries" grep -a -q ' status$' "$WORK/received"
+until_ok 100 "the start-up queries reached the server" grep -a -q ' status$' "$T/received"
 sleep 1.2
 
 echo "F1 held with Keldrin's own window in front"
@@ -131,17 +113,18 @@ sleep 2
 
 echo "F1 held with the game's window in front"
 xmessage -name game -title "$GAME" "playing" >/dev/null 2>&1 &
-PIDS+=($!)
+GAMEPID=$!
+AT_EXIT+=('kill "$GAMEPID"')
 GWIN=$(timeout 20 xdotool search --sync --onlyvisible --name "^$GAME\$" | head -1) || fail "no game window"
 xdotool windowactivate --sync "$GWIN"
 xdotool keydown F1; sleep 0.3; xdotool keyup F1
-waitfor 50 "the F1 script at the server" sent_at_least 1
-grep -a -q -F -- "\"secret\" $LINE" "$WORK/received" || fail "the F1 line did not go out as an rcon command"
+until_ok 50 "the F1 script reached the server" sent_at_least 1
+grep -a -q -F -- "\"secret\" $LINE" "$T/received" || fail "the F1 line did not go out as an rcon command"
 
 echo "F1 tapped in the game after the cool-down"
 sleep 32 # more than 30 scheduler ticks since the script ran
 [ "$(received "$LINE")" = 1 ] || fail "the F1 script went out more than once"
 xdotool windowactivate --sync "$GWIN"
 xdotool key F1
-waitfor 30 "the tapped F1 script at the server" sent_at_least 2
+until_ok 30 "the tapped F1 script reached the server" sent_at_least 2
 echo "PASS (${SECONDS}s)"

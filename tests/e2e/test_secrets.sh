@@ -6,26 +6,12 @@ set -euo pipefail
 : "${KELDRIN_BIN:?KELDRIN_BIN must name the keldrin executable}"
 : "${KELDRIN_BINARY_DIR:?KELDRIN_BINARY_DIR must name the build folder}"
 
-SIM="$KELDRIN_BINARY_DIR/tools/simserver/keldrin-simserver"
+. "$(dirname "$0")/common.sh" secrets
 ATSPI=(/usr/bin/python3 "$(dirname "$0")/settings_atspi.py")
 RCON=Rc0n-e2e-s3cret
 JOIN=J0in-e2e-s3cret
 PRIV=Pr1v-e2e-s3cret
 MATCH=M4tch-e2e-s3cret
-T=$(mktemp -d /tmp/keldrin-e2e-secrets.XXXXXX)
-PID=
-SIMPID=
-cleanup() {
-    if [ -n "$PID" ]; then kill -9 "$PID" 2>/dev/null || true; fi
-    if [ -n "$SIMPID" ]; then kill "$SIMPID" 2>/dev/null || true; fi
-    rm -rf "$T"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$T/sim.log" ] && sed 's/^/simserver: /' "$T/sim.log" >&2
-    exit 1
-}
 # Presses the push buttons named, in order, through the accessibility bus.
 press() {
     /usr/bin/python3 - "$@" <<'EOF'
@@ -60,19 +46,11 @@ await_request() {
     fail "the server never received '$1'"
 }
 
-"$SIM" --port 0 --password "$RCON" --verbose >"$T/sim.out" 2>"$T/sim.log" &
-SIMPID=$!
-for _ in $(seq 50); do
-    PORT=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$T/sim.out")
-    [ -n "$PORT" ] && break
-    sleep 0.1
-done
-[ -n "$PORT" ] || fail "the simulated server did not start"
+start_simserver --password "$RCON" --verbose
 
 cp "$KELDRIN_BIN" "$T/keldrin"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-"$T/keldrin" >"$T/out" 2>"$T/err" &
-PID=$!
+start_keldrin
 "${ATSPI[@]}" set "Server address=127.0.0.1:$PORT" "Rcon password=$RCON" "Password=$JOIN" \
     "Priv slot password=$PRIV" "Amount of private slots=2" "Match Password=$MATCH" ||
     fail "could not type into the window"
@@ -84,11 +62,7 @@ await_request "sv_privatepassword $PRIV"
 await_request "password $MATCH"
 grep -q "wrong password" "$T/sim.log" && fail "the rcon password did not reach the server as typed"
 
-kill -TERM "$PID"
-rc=0
-wait "$PID" || rc=$?
-PID=
-[ "$rc" = 0 ] || fail "keldrin ended with $rc after SIGTERM"
+stop_keldrin
 
 # The same search finds what was meant to be saved, so it does look into the files.
 grep -rq -- "Server=127.0.0.1:$PORT" "$T" --exclude=keldrin --exclude='sim.*' || fail "kr3.ini lacks the server"

@@ -6,35 +6,7 @@ set -euo pipefail
 : "${KELDRIN_BIN:?KELDRIN_BIN must name the keldrin executable}"
 
 ATSPI=(/usr/bin/python3 "$(dirname "$0")/settings_atspi.py")
-T=$(mktemp -d /tmp/keldrin-e2e-settings.XXXXXX)
-PID=
-cleanup() {
-    if [ -n "$PID" ]; then kill -9 "$PID" 2>/dev/null || true; fi
-    rm -rf "$T"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f "$T/log" ] && sed 's/^/keldrin: /' "$T/log" >&2
-    exit 1
-}
-start() {
-    "$T/keldrin" >>"$T/log" 2>&1 &
-    PID=$!
-}
-stop() {
-    local rc=0
-    kill -TERM "$PID"
-    wait "$PID" || rc=$?
-    PID=
-    [ "$rc" = 0 ] || fail "keldrin ended with $rc after SIGTERM"
-}
-# How many entries the secret service holds for one key of ours.
-stored() {
-    dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
-        org.freedesktop.Secret.Service.SearchItems dict:string:string:"user","$1","server","keldrin" |
-        grep -c 'object path' || true
-}
+. "$(dirname "$0")/common.sh" settings
 has_line() { grep -qx "$1"$'\r' "$T/$2" || fail "$2 lacks the line '$1'"; }
 
 # The program keeps its files beside itself: a copy in a folder of its own.
@@ -45,10 +17,10 @@ printf '[Main]\r\nMatchPassword=match-secret\r\n' >"$T/kr3.ini"
 printf 'say one\rsay two' >"$T/F1.txt"
 printf '10.1.1.1\r\n' >"$T/BAN.txt"
 
-start
+start_keldrin
 "${ATSPI[@]}" set "Server address=127.0.0.1:12203" "Rcon password=rcon-secret" "Ping limit (bar)=250" ||
     fail "could not type into the window"
-stop
+stop_keldrin
 
 has_line "Server=127.0.0.1:12203" kr3.ini
 has_line "VScroll4=250" kr3.ini
@@ -60,10 +32,10 @@ if grep -rl secret "$T" --exclude=keldrin --exclude=log; then fail "a password w
 [ "$(cat "$T/F1.txt")" = $'say one\r\nsay two\r' ] || fail "F1.txt: $(od -c "$T/F1.txt")"
 [ "$(cat "$T/BAN.txt")" = $'10.1.1.1\r' ] || fail "BAN.txt: $(od -c "$T/BAN.txt")"
 
-start
+start_keldrin
 got=$("${ATSPI[@]}" get "Server address" "Ping limit (bar)") || fail "could not read the window"
 [ "$got" = $'Server address=127.0.0.1:12203\nPing limit (bar)=250' ] || fail "after the restart: $got"
-stop
+stop_keldrin
 # Had the password boxes come up empty, this save would have removed the entries.
 [ "$(stored RconPassword)" = 1 ] || fail "the rcon password did not survive the restart"
 [ "$(stored MatchPassword)" = 1 ] || fail "the match password did not survive the restart"

@@ -9,30 +9,7 @@ for tool in xdotool xwininfo xprop; do
     command -v "$tool" >/dev/null || { echo "test_tray: '$tool' is missing; run scripts/setup" >&2; exit 1; }
 done
 
-WORK=$(mktemp -d /tmp/keldrin-tray.XXXXXX)
-APP_PID=
-finish() {
-    if [ -n "$APP_PID" ]; then
-        kill "$APP_PID" 2>/dev/null || true
-        wait "$APP_PID" 2>/dev/null || true
-    fi
-    rm -rf "$WORK"
-}
-trap finish EXIT
-
-fail() {
-    echo "test_tray: FAIL: $*" >&2
-    [ -s "$WORK/keldrin.log" ] && { echo "--- keldrin's output" >&2; cat "$WORK/keldrin.log" >&2; }
-    exit 1
-}
-
-# until TENTHS WHAT COMMAND...: polls COMMAND every 0.1 s and fails after TENTHS tries.
-until_ok() {
-    local n=$1 what=$2
-    shift 2
-    for _ in $(seq "$n"); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-    fail "timed out waiting until $what"
-}
+. "$(dirname "$0")/common.sh" tray
 
 map_state() { xwininfo -id "$1" 2>/dev/null | awk '/Map State:/ {print $3}'; }
 is_viewable() { [ "$(map_state "$1")" = IsViewable ]; }
@@ -57,12 +34,9 @@ tray_icon() {
 no_tray_icon() { ! tray_icon; }
 
 # A program-folder of its own, so that the settings files it writes stay out of the build tree.
-cp "$KELDRIN_BIN" "$WORK/keldrin"
-(cd "$WORK" && exec ./keldrin) >"$WORK/keldrin.log" 2>&1 &
-APP_PID=$!
-
-MAIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Keldrin 3\.2' | head -1) || fail "the main window never showed"
-[ -n "$MAIN" ] || fail "the main window never showed"
+cp "$KELDRIN_BIN" "$T/keldrin"
+start_keldrin
+MAIN=$(keldrin_window)
 COMPACT=$(width_of "$MAIN")
 
 # Expand the view with Command3, the tall button at the right edge of the left column.
@@ -97,8 +71,7 @@ back_in_its_view "a double-click"
 # 2. With the About window open, minimise again; a right click opens the menu, whose single item
 #    "Show" restores the window, and the About window comes back with it.
 xdotool mousemove --window "$MAIN" 270 40 click 1
-ABOUT=$(timeout 10 xdotool search --sync --onlyvisible --name '^About Keldrin' | head -1) || true
-[ -n "$ABOUT" ] || fail "a click on the logo showed no About window"
+ABOUT=$(keldrin_window "About Keldrin")
 minimise_to_tray
 xdotool mousemove --window "$ICON" 11 11 click 3
 until_ok 50 "the tray menu opens" sh -c "xdotool search --onlyvisible --classname keldrin | grep -vx '$ICON' | grep -q ."

@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!queue.isEmpty() && (flags & 192)) {
         queue.markHeadSent();
         std::optional<SendQueue::Due> due;
-        for (int tick = 0; tick < SendQueue::kWaitTicks && !due; ++tick)
+        for (int tick = 0; tick < SendQueue::kLoadWaitTicks && !due; ++tick)
             due = queue.dueOnTick();
         if (!due || !due->checksHead)
             fail("a checked head was not checked");

@@ -71,27 +71,6 @@ private Q_SLOTS:
         QCOMPARE(history.older(QString()), std::optional<QString>(QStringLiteral("204")));
     }
 
-    void passwordLines_data()
-    {
-        QTest::addColumn<QString>("line");
-        QTest::addColumn<bool>("setsPassword");
-        QTest::newRow("rconpassword") << "rconpassword s3cret" << true;
-        QTest::newRow("rconPassword") << "rconPassword s3cret" << true;
-        QTest::newRow("password, upper case, leading blanks") << "  PASSWORD x" << true;
-        QTest::newRow("sv_privatepassword") << "sv_privatePassword x" << true;
-        QTest::newRow("g_password after a tab") << "\tg_password x" << true;
-        QTest::newRow("the word alone") << "password" << true;
-        QTest::newRow("password later in the line") << "say password is x" << false;
-        QTest::newRow("a longer first word") << "passwords" << false;
-        QTest::newRow("ordinary command") << "status" << false;
-    }
-    void passwordLines()
-    {
-        QFETCH(QString, line);
-        QFETCH(bool, setsPassword);
-        QCOMPARE(CommandHistory::setsPassword(line), setsPassword);
-    }
-
     void fileHoldsNoPasswordAndIsCreatedOnlyWhenNeeded()
     {
         QTemporaryDir dir;

@@ -77,6 +77,16 @@ struct Rig
         reply(cvarReply("sv_privateClients", QByteArray::number(privateClients)));
         reply(cvarReply("sv_maxclients", QByteArray::number(maxClients)));
     }
+    /// Sends the head and lets the wait pass, so that the next reply answers the check's status query.
+    void waitForTheCheck()
+    {
+        queue.markHeadSent();
+        std::optional<SendQueue::Due> due;
+        for (int i = 0; i < SendQueue::kLoadWaitTicks && !due; ++i)
+            due = queue.dueOnTick();
+        QVERIFY(due && due->checksHead);
+        queue.markSent(*due);
+    }
     QStringList cells(int slot)
     {
         if (slot >= intake.players().size())
@@ -254,45 +264,83 @@ private Q_SLOTS:
     }
 
     // A kick or a map change whose reply did not come is checked with a status query; the table that
-    // answers it decides whether it goes again.
+    // answers it decides whether it goes again. Before the kick the server showed Bob (10.0.0.7:1) in
+    // slot 3 and Carl in slot 4; "between" arrived after that table, before the check.
     void statusCheckDecidesAboutTheHead_data()
     {
         QTest::addColumn<QString>("head");
+        QTest::addColumn<QByteArray>("between");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("ran");
         const QByteArray bob = row(3, "40", "Bob", "10.0.0.7:1");
         const QByteArray carl = row(4, "40", "Carl", "10.0.0.8:1");
-        QTest::newRow("kicked player still there") << "clientkick 3" << statusReply({bob, carl}) << false;
-        QTest::newRow("slot empty") << "clientkick 3" << statusReply({carl}) << true;
+        const QByteArray rebuild = cvarReply("sv_maxclients", "8");
+        const QByteArray cutShort = statusReply({carl}, false);
+        const QByteArray soldierBefore = statusReply({row(3, "40", "UnnamedSoldier", "10.0.0.7:1")});
+        QTest::newRow("kicked player still there")
+            << "clientkick 3" << QByteArray() << statusReply({bob, carl}) << false;
+        QTest::newRow("slot empty") << "clientkick 3" << QByteArray() << statusReply({carl}) << true;
         QTest::newRow("slot shows the zombie of a kick")
-            << "clientkick 3"
+            << "clientkick 3" << QByteArray()
             << statusReply({"  3     0 ZMBI                    1600 10.0.0.7:1             5151 99999"}) << true;
         QTest::newRow("slot taken by another player")
-            << "clientkick 3" << statusReply({row(3, "40", "Newcomer", "10.0.0.9:1")}) << true;
-        QTest::newRow("slot that is no number") << "clientkick x" << statusReply({bob}) << true;
-        QTest::newRow("table names the new map") << "map dm/mohdm2" << statusReply({bob}, true, "dm/mohdm2") << true;
-        QTest::newRow("map name in other capitals") << "map DM/mohdm2" << statusReply({bob}, true, "dm/mohdm2") << true;
-        QTest::newRow("table still names the old map") << "map dm/mohdm2" << statusReply({bob}) << false;
-        QTest::newRow("reload of the map playing") << "map obj/obj_team2" << statusReply({bob}) << false;
-        QTest::newRow("late reply of the head itself") << "clientkick 3" << header() + "broadcast: print \"Bob\"\n"
-                                                       << true;
+            << "clientkick 3" << QByteArray() << statusReply({row(3, "40", "Newcomer", "10.0.0.9:1")}) << true;
+        QTest::newRow("same name from another address")
+            << "clientkick 3" << soldierBefore << statusReply({row(3, "40", "UnnamedSoldier", "10.0.0.9:1")}) << true;
+        QTest::newRow("same name and machine, another port")
+            << "clientkick 3" << soldierBefore << statusReply({row(3, "40", "UnnamedSoldier", "10.0.0.7:2")}) << true;
+        QTest::newRow("same name and address, connecting again")
+            << "clientkick 3" << soldierBefore << statusReply({row(3, "CNCT", "UnnamedSoldier", "10.0.0.7:1")}) << true;
+        QTest::newRow("same address and port, another name")
+            << "clientkick 3" << QByteArray() << statusReply({row(3, "40", "Robert", "10.0.0.7:1")}) << true;
+        QTest::newRow("player that was connecting, now playing")
+            << "clientkick 3" << statusReply({row(3, "CNCT", "Bob", "10.0.0.7:1")}) << statusReply({bob}) << false;
+        QTest::newRow("slot no table before showed")
+            << "clientkick 5" << QByteArray() << statusReply({row(5, "40", "Dan", "10.0.0.5:1")}) << true;
+        QTest::newRow("list rebuilt by sv_maxclients, player still there")
+            << "clientkick 3" << rebuild << statusReply({bob}) << false;
+        QTest::newRow("list rebuilt by sv_maxclients, another player")
+            << "clientkick 3" << rebuild << statusReply({row(3, "40", "Bob", "10.0.0.9:1")}) << true;
+        QTest::newRow("table cut short before the kick, player still there")
+            << "clientkick 3" << cutShort << statusReply({bob}) << false;
+        QTest::newRow("table cut short before the kick, another player")
+            << "clientkick 3" << cutShort << statusReply({row(3, "40", "Bob", "10.0.0.9:1")}) << true;
+        QTest::newRow("slot in quotes, player still there")
+            << "clientkick \"3\"" << QByteArray() << statusReply({bob}) << false;
+        QTest::newRow("slot that is no number") << "clientkick x" << QByteArray() << statusReply({bob}) << true;
+        QTest::newRow("slot with a sign") << "clientkick +3" << QByteArray() << statusReply({bob}) << true;
+        QTest::newRow("table names the new map")
+            << "map dm/mohdm2" << QByteArray() << statusReply({bob}, true, "dm/mohdm2") << true;
+        QTest::newRow("map name in other capitals")
+            << "map DM/mohdm2" << QByteArray() << statusReply({bob}, true, "dm/mohdm2") << true;
+        QTest::newRow("map name in quotes")
+            << "map \"dm/mohdm2\"" << QByteArray() << statusReply({bob}, true, "dm/mohdm2") << true;
+        QTest::newRow("map name in quotes, old map still playing")
+            << "map \"dm/mohdm2\"" << QByteArray() << statusReply({bob}) << false;
+        QTest::newRow("command word in quotes")
+            << "\"map\" dm/mohdm2" << QByteArray() << statusReply({bob}, true, "dm/mohdm2") << true;
+        QTest::newRow("table still names the old map")
+            << "map dm/mohdm2" << QByteArray() << statusReply({bob}) << false;
+        QTest::newRow("reload of the map playing")
+            << "map obj/obj_team2" << QByteArray() << statusReply({bob}) << false;
+        QTest::newRow("late reply of the head itself")
+            << "clientkick 3" << QByteArray() << header() + "broadcast: print \"Bob\"\n"
+            << true;
     }
     void statusCheckDecidesAboutTheHead()
     {
         QFETCH(QString, head);
+        QFETCH(QByteArray, between);
         QFETCH(QByteArray, answer);
         QFETCH(bool, ran);
         Rig rig;
         rig.slots_(8);
         rig.reply(statusReply({row(3, "40", "Bob", "10.0.0.7:1"), row(4, "40", "Carl", "10.0.0.8:1")}));
+        if (!between.isEmpty())
+            rig.reply(between);
         rig.queue.appendDirect(head);
         rig.queue.appendDirect(QStringLiteral("next"));
-        rig.queue.markHeadSent();
-        std::optional<SendQueue::Due> due;
-        for (int i = 0; i < SendQueue::kWaitTicks && !due; ++i)
-            due = rig.queue.dueOnTick();
-        QVERIFY(due && due->checksHead);
-        rig.queue.markSent(*due);
+        rig.waitForTheCheck();
 
         rig.reply(answer);
         QCOMPARE(rig.queue.entries(), ran ? QStringList {"next"} : (QStringList {head, "next"}));
@@ -301,6 +349,62 @@ private Q_SLOTS:
         // The table is still an ordinary status reply for the player list.
         if (answer.contains("map: "))
             QCOMPARE(rig.cells(4).at(1), answer.contains("Carl") ? QStringLiteral("Carl") : QString());
+    }
+
+    // A long table comes in parts, each with its own header, split anywhere. Only the whole table,
+    // up to its closing empty line, shows whether the kick of Bob in slot 6 ran.
+    void splitCheckTableIsJudgedWhole_data()
+    {
+        QTest::addColumn<bool>("bobThere");
+        QTest::addColumn<QString>("cutBefore"); // where the parts begin, in the table's text
+        QTest::addColumn<bool>("lastPartLost");
+        QTest::newRow("slot's row in the second part, player still there") << true << "  6 " << false;
+        QTest::newRow("split inside the slot's row, player still there") << true << "Bob " << false;
+        QTest::newRow("split before the closing empty line, player still there") << true << "\n\n" << false;
+        QTest::newRow("three parts, player still there") << true << "  2 |Bob " << false;
+        QTest::newRow("two parts, slot empty") << false << "  7 " << false;
+        QTest::newRow("second part lost, next table whole") << true << "  6 " << true;
+    }
+    void splitCheckTableIsJudgedWhole()
+    {
+        QFETCH(bool, bobThere);
+        QFETCH(QString, cutBefore);
+        QFETCH(bool, lastPartLost);
+        QList<QByteArray> rows;
+        for (int slot = 0; slot < 8; ++slot) {
+            if (slot != 6 || bobThere)
+                rows << row(slot, "40", slot == 6 ? QByteArray("Bob") : "P" + QByteArray::number(slot),
+                            "10.0.0." + QByteArray::number(slot) + ":1");
+        }
+        const QByteArray whole = statusReply(rows);
+        QList<QByteArray> parts;
+        qsizetype from = 0;
+        for (const QString& marker : cutBefore.split(u'|')) {
+            const qsizetype at = whole.indexOf(marker.toLatin1(), from + 1) + (marker == "\n\n" ? 1 : 0);
+            QVERIFY(at > from);
+            parts << (from == 0 ? QByteArray() : header()) + whole.mid(from, at - from);
+            from = at;
+        }
+        parts << header() + whole.mid(from);
+
+        Rig rig;
+        rig.slots_(8);
+        rig.reply(statusReply({rows.value(0), row(6, "40", "Bob", "10.0.0.6:1")}));
+        rig.queue.appendDirect(QStringLiteral("clientkick 6"));
+        rig.queue.appendDirect(QStringLiteral("next"));
+        rig.waitForTheCheck();
+        if (lastPartLost) {
+            parts.removeLast();
+            parts << whole;
+        }
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+            rig.reply(parts.at(i));
+            QVERIFY2(rig.queue.checkingHead(), qPrintable(QStringLiteral("decided at part %1").arg(i + 1)));
+            QCOMPARE(rig.queue.size(), 2);
+        }
+        rig.reply(parts.last());
+        QVERIFY(!rig.queue.checkingHead());
+        QCOMPARE(rig.queue.entries(), bobThere ? (QStringList {"clientkick 6", "next"}) : QStringList {"next"});
     }
 
     void statusFillsTheListAndSelectsTheMap()
@@ -443,7 +547,8 @@ private Q_SLOTS:
         QTest::newRow("above the limit, four replies") << "100" << QByteArray("101") << true << 4 << true << "000";
         QTest::newRow("four replies, kick off") << "100" << QByteArray("500") << false << 4 << false << "000";
         QTest::newRow("connecting at limit 999") << "999" << QByteArray("CNCT") << true << 4 << false << "000";
-        QTest::newRow("zombie at limit 998") << "998" << QByteArray("ZMBI") << true << 4 << true << "000";
+        QTest::newRow("zombie at limit 998, struck but not kicked")
+            << "998" << QByteArray("ZMBI") << true << 4 << false << "000";
     }
     void highPing()
     {
@@ -478,7 +583,43 @@ private Q_SLOTS:
         QCOMPARE(PingHistory::PingCheck(rig.st.pingHistory, 0), QStringLiteral("003"));
     }
 
-    void bannedAtTheFourthStrikeQueuesBothInOrder()
+    // One kick per slot at a time: each table below arrives while what the queue held before it waits.
+    void oneKickPerSlot_data()
+    {
+        QTest::addColumn<QStringList>("queued");
+        QTest::addColumn<QByteArray>("ping");
+        QTest::addColumn<int>("tables");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList banKick {"say \"kicking :Ann for Banned IP !\"", "clientkick 2"};
+        QTest::newRow("ban kick waiting for its check") << QStringList() << QByteArray("40") << 2 << banKick;
+        QTest::newRow("typed kick of the slot waiting")
+            << QStringList {"clientkick 2"} << QByteArray("40") << 1 << QStringList {"clientkick 2"};
+        QTest::newRow("kick in capitals, slot in quotes")
+            << QStringList {"CLIENTKICK \"2\""} << QByteArray("40") << 1 << QStringList {"CLIENTKICK \"2\""};
+        QTest::newRow("kick of another slot waiting")
+            << QStringList {"clientkick 12"} << QByteArray("40") << 1 << QStringList {"clientkick 12"} + banKick;
+        QTest::newRow("kick of a slot that only starts the same")
+            << QStringList {"clientkick 21"} << QByteArray("40") << 1 << QStringList {"clientkick 21"} + banKick;
+        QTest::newRow("zombie of the banned address") << QStringList() << QByteArray("ZMBI") << 1 << QStringList();
+        QTest::newRow("banned and connecting") << QStringList() << QByteArray("CNCT") << 1 << banKick;
+    }
+    void oneKickPerSlot()
+    {
+        QFETCH(QStringList, queued);
+        QFETCH(QByteArray, ping);
+        QFETCH(int, tables);
+        QFETCH(QStringList, expected);
+        Rig rig;
+        rig.slots_(4);
+        rig.host.banList = {"10.0.0.7"};
+        for (const QString& command : queued)
+            rig.queue.appendDirect(command);
+        for (int i = 0; i < tables; ++i)
+            rig.reply(statusReply({row(2, ping, ping == "ZMBI" ? "" : "Ann", "10.0.0.7:28")}));
+        QCOMPARE(rig.queue.entries(), expected);
+    }
+
+    void bannedAtTheFourthStrikeIsKickedOnce()
     {
         Rig rig;
         rig.slots_(4);
@@ -488,10 +629,9 @@ private Q_SLOTS:
             rig.reply(statusReply({row(1, "400", "Ann", "8.8.8.8:1")}));
         QVERIFY(rig.queue.isEmpty());
         rig.reply(statusReply({row(1, "400", "Bad\"Guy;quit\r", "9.9.9.9:1")}));
-        QCOMPARE(rig.queue.entries(),
-                 (QStringList {"say \"kicking :BadGuyquit for Banned IP !\"", "clientkick 1",
-                               "say Kicking : BadGuyquit for High ping of : 400", "clientkick 1"}));
+        QCOMPARE(rig.queue.entries(), (QStringList {"say \"kicking :BadGuyquit for Banned IP !\"", "clientkick 1"}));
         QCOMPARE(rig.st.pingKickFlag, qint16(0));
+        QCOMPARE(PingHistory::PingCheck(rig.st.pingHistory, 1), QStringLiteral("000"));
     }
 
     void userInformation_data()

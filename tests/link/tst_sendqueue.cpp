@@ -118,11 +118,14 @@ private Q_SLOTS:
                                                           << "hhhhhhhhhhhh";
         QTest::newRow("say, after the wait") << "say \"hello\""
                                              << "h....h....h.";
-        QTest::newRow("restart, after the wait") << "restart"
-                                                 << "h....h....h.";
-        QTest::newRow("map, checked after the wait") << "map dm/mohdm1"
-                                                     << "h....sssssss";
+        // A level reload: the server answers only once it has loaded the level (10 to 30 s).
+        const QString loadWait(SendQueue::kLoadWaitTicks - 1, u'.');
+        QTest::newRow("restart, after the load's wait") << "Restart" << u'h' + loadWait + u'h' + loadWait + u'h';
+        QTest::newRow("map, checked after the load's wait") << "map dm/mohdm1" << u'h' + loadWait + "sssss";
         QTest::newRow("clientkick in capitals, checked") << "  CLIENTKICK 3"
+                                                         << "h....sssssss";
+        // The server reads a quoted word without its quotes: this is a map change.
+        QTest::newRow("command word in quotes, checked") << "\"map\" dm/mohdm1"
                                                          << "h....sssssss";
     }
     void unansweredHeadIsSentAgain()
@@ -170,7 +173,7 @@ private Q_SLOTS:
         q->appendDirect(QStringLiteral("map obj/stlo"));
         QVERIFY(q->RemoveFirst());
         QCOMPARE(tick(), QStringLiteral("map obj/stlo"));
-        for (int i = 1; i < SendQueue::kWaitTicks; ++i)
+        for (int i = 1; i < SendQueue::kLoadWaitTicks; ++i)
             QCOMPARE(tick(), QString());
         QVERIFY(q->dueOnTick()->checksHead);
         QVERIFY(!q->checkingHead());

@@ -39,7 +39,7 @@ sim::SimPlayer player(int slot, const QByteArray& name, const QByteArray& ip, in
 /// A simulated server that records what it ran.
 struct Server
 {
-    explicit Server(const QString& password = QStringLiteral("secret"))
+    explicit Server(const qint64& clockMs, const QString& password = QStringLiteral("secret"))
         : sim([&password] {
             sim::SimOptions o;
             o.password = password;
@@ -49,8 +49,8 @@ struct Server
         }())
     {
         QVERIFY(sim.listen(0));
-        // The watchers are ticked faster than once a second here.
-        sim.setRateLimit(1000, 1);
+        // A second of the server's goes by with each tick of the test.
+        sim.setClock([&clockMs] { return clockMs; });
         QObject::connect(&sim, &sim::SimServer::executed, [this](const QByteArray& c) { ran.append(c); });
         sim.game().roster().append(player(0, "Alice", "10.1.0.2", 40));
         sim.game().roster().append(player(1, "Bob", "10.1.0.3", 60));
@@ -83,12 +83,14 @@ class TestServerWatch : public QObject
     std::unique_ptr<ServerWatch> watch;
     QStringList log;
     QDateTime now;
+    qint64 ms = 0; // the simulated servers' clock
 
     // Ticks, each followed by the replies of every server but the quiet ones (those never answer).
     void ticks(int n, const QStringList& quiet = {})
     {
         for (int i = 0; i < n; ++i) {
             now = now.addSecs(1);
+            ms += 1000;
             watch->tick();
             // A little while for what a quiet server sends back, a "port unreachable" say.
             QTest::qWait(5);
@@ -135,7 +137,7 @@ private Q_SLOTS:
 
     void watchesEveryMarkedServerAtOneDatagramATick()
     {
-        Server alpha, beta, gamma;
+        Server alpha(ms), beta(ms), gamma(ms);
         watch->setAutoTick(true);
         watch->follow(
             {saved("alpha", alpha.address()), saved("beta", beta.address()), saved("gamma", gamma.address(), false)});
@@ -187,7 +189,7 @@ private Q_SLOTS:
         QFETCH(bool, kickHighPings);
         QFETCH(int, ping);
         QFETCH(QString, said);
-        Server alpha, beta;
+        Server alpha(ms), beta(ms);
         alpha.sim.game().roster().append(player(3, "Mallory", "10.9.8.7", ping));
         // Near misses of both the address and the range, with a low ping.
         beta.sim.game().roster().append(player(3, "Trent", "10.90.8.7", 50));
@@ -213,7 +215,7 @@ private Q_SLOTS:
 
     void silentServerIsSaidSoWhileOthersArePolled()
     {
-        Server alpha, beta;
+        Server alpha(ms), beta(ms);
         alpha.sim.setFaults({true, -1});
         watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address())});
         ticks(12, {"alpha"});
@@ -231,7 +233,7 @@ private Q_SLOTS:
     {
         quint16 port = 0;
         {
-            Server gone;
+            Server gone(ms);
             port = gone.sim.port();
         }
         watch->follow({saved("alpha", QStringLiteral("127.0.0.1:%1").arg(port))});
@@ -242,7 +244,7 @@ private Q_SLOTS:
         o.password = QStringLiteral("secret");
         sim::SimServer back(o);
         QVERIFY(back.listen(port));
-        back.setRateLimit(1000, 1);
+        back.setClock([this] { return ms; });
         QVERIFY(tickUntil([&] { return a->stateText() == QLatin1String("answering"); }, 5));
     }
 
@@ -279,7 +281,7 @@ private Q_SLOTS:
         QFETCH(QString, state);
         QFETCH(QStringList, said);
         QFETCH(bool, polled);
-        Server alpha(serverPassword), beta;
+        Server alpha(ms, serverPassword), beta(ms);
         watch->follow({saved("alpha", address.isEmpty() ? alpha.address() : address, true, savedPassword),
                        saved("beta", beta.address())});
         ticks(4);
@@ -292,7 +294,7 @@ private Q_SLOTS:
 
     void focusedServerIsNotPolledTwice()
     {
-        Server alpha, beta;
+        Server alpha(ms), beta(ms);
         watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address())});
         ticks(2);
         // The window's boxes may spell it with blanks around it.
@@ -315,7 +317,7 @@ private Q_SLOTS:
 
     void lineSentToAllReachesEachOnce()
     {
-        Server alpha, beta, gamma;
+        Server alpha(ms), beta(ms), gamma(ms);
         gamma.sim.setFaults({true, -1});
         watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address()), saved("gamma", gamma.address()),
                        saved("delta", QStringLiteral("127.0.0.1:1"), true, QString())});

@@ -130,6 +130,30 @@ private Q_SLOTS:
         QTEST(got->ip, "ip");
     }
 
+    // What the kick check tells players apart by: the address with its port, and the client's state.
+    void addressAndState_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("state");
+        QTest::newRow("playing") << "  3     0   45 Ann               50 10.0.0.7:27960         1234 25000"
+                                 << "10.0.0.7:27960" << int(StatusLine::State::Playing);
+        QTest::newRow("connecting") << "  0     0 CNCT Alice              1450 127.0.0.1:51000        4242 99999"
+                                    << "127.0.0.1:51000" << int(StatusLine::State::Connecting);
+        QTest::newRow("zombie") << "  2     0 ZMBI                    1600 127.0.0.1:55716        5151 99999"
+                                << "127.0.0.1:55716" << int(StatusLine::State::Zombie);
+        QTest::newRow("IPv6") << "  7     0   60 Ann 20 [::1]:57739 1 25000"
+                              << "[::1]:57739" << int(StatusLine::State::Playing);
+    }
+    void addressAndState()
+    {
+        QFETCH(QString, line);
+        const std::optional<StatusLine> got = cutStatusLine(line);
+        QVERIFY(got);
+        QTEST(got->address, "address");
+        QTEST(int(got->state), "state");
+    }
+
     void numbers()
     {
         QCOMPARE(slotNumber(QStringLiteral("32767")), std::optional<qint16>(32767));

@@ -65,7 +65,10 @@ private slots:
     void statusRowLayout_data();
     void statusRowLayout();
     void seededRoster();
-    void clientKickRemovesThePlayer();
+    void clientKickLeavesAZombieThenFreesTheSlot();
+    void joinTakesTheLowestFreeSlot();
+    void longStatusSplitsAtTheReplyLimit();
+    void lostRequestsAndReplies();
     void dumpUser_data();
     void dumpUser();
     void packReply_data();
@@ -301,12 +304,14 @@ void TestSimServer::seededRoster()
     QVERIFY(moved > 0);
 }
 
-void TestSimServer::clientKickRemovesThePlayer()
+void TestSimServer::clientKickLeavesAZombieThenFreesTheSlot()
 {
     SimOptions options = quietOptions();
     options.players = 6;
     SimGame game(options);
+    game.setTime(10000);
     const QByteArray name = game.roster().at(3).name;
+    const QByteArray address = game.roster().at(3).address;
     QCOMPARE(game.roster().at(3).slot, 3);
 
     const QByteArray reply = ask(game, "clientkick 3");
@@ -316,11 +321,101 @@ void TestSimServer::clientKickRemovesThePlayer()
         QVERIFY2(lines[i].startsWith("broadcast: print \"") && lines[i].contains(name), lines[i].constData());
         QVERIFY(lines[i].endsWith("\\n\""));
     }
-    for (const QByteArray& row : statusRows(game))
-        QVERIFY2(!row.startsWith("  3 "), row.constData());
+    // The slot holds the client's zombie, without a name, at the same address, for about two seconds.
+    auto slot3 = [&] {
+        for (const QByteArray& row : statusRows(game)) {
+            if (row.startsWith("  3 "))
+                return row;
+        }
+        return QByteArray();
+    };
+    QVERIFY2(slot3().mid(10, 4) == "ZMBI" && slot3().contains(" " + address + " ") && !slot3().contains(name),
+             slot3().constData());
+    QCOMPARE(ask(game, "clientkick 3"), QByteArray());
+    QCOMPARE(ask(game, "dumpuser 3"), QByteArray("Player 3 is not on the server\n"));
+    game.setTime(10000 + SimGame::kZombieMs - 1);
+    QCOMPARE(slot3().mid(10, 4), QByteArray("ZMBI"));
+    game.setTime(10000 + SimGame::kZombieMs);
+    QCOMPARE(slot3(), QByteArray());
     QCOMPARE(statusRows(game).size(), 5);
     QCOMPARE(ask(game, "clientkick 3"), QByteArray("Client 3 is not active\n"));
-    QCOMPARE(ask(game, "dumpuser 3"), QByteArray("Player 3 is not on the server\n"));
+}
+
+void TestSimServer::joinTakesTheLowestFreeSlot()
+{
+    SimOptions options = quietOptions();
+    options.players = 6; // slot 4 holds a zombie from the start
+    options.maxClients = 8;
+    SimGame game(options);
+    const QByteArray kickedAddress = game.roster().at(3).address;
+    ask(game, "clientkick 3");
+    // While the zombie holds slot 3 the lowest free slot is 6.
+    QCOMPARE(game.join("UnnamedSoldier"), 6);
+    game.setTime(SimGame::kZombieMs);
+    // The kicked client comes back from the same machine: same address, another port, connecting first.
+    const QByteArray ip = kickedAddress.left(kickedAddress.indexOf(':'));
+    game.joinAt(SimGame::kZombieMs + 500, "UnnamedSoldier", ip);
+    QCOMPARE(game.roster().size(), 6); // the zombie's slot is free, and no one joined yet
+    game.setTime(SimGame::kZombieMs + 500);
+    const SimPlayer back = game.roster().constLast();
+    QCOMPARE(back.slot, 3);
+    QCOMPARE(back.name, QByteArray("UnnamedSoldier"));
+    QVERIFY(back.address.startsWith(ip + ':'));
+    QVERIFY(back.address != kickedAddress);
+    QCOMPARE(statusRows(game).at(3).mid(10, 4), QByteArray("CNCT"));
+    game.setTime(SimGame::kZombieMs + 500 + SimGame::kConnectingMs);
+    QVERIFY(statusRows(game).at(3).mid(10, 4) != "CNCT");
+    QVERIFY(statusRows(game).at(3).contains(" UnnamedSoldier "));
+    QCOMPARE(game.join("Late"), 7);
+    QCOMPARE(game.join("Full"), -1);
+}
+
+void TestSimServer::longStatusSplitsAtTheReplyLimit()
+{
+    SimOptions options = quietOptions();
+    options.players = 16;
+    options.replyTextLimit = 1008; // an older server's buffer
+    SimGame game(options);
+    const QList<QByteArray> datagrams = game.handleDatagram(rcon("status"));
+    QCOMPARE(datagrams.size(), 2);
+    QVERIFY(replyText(datagrams.at(0)).startsWith("map: "));
+    QVERIFY(!replyText(datagrams.at(0)).endsWith("\n\n"));
+    QVERIFY(textOf(datagrams).endsWith("\n\n"));
+    QCOMPARE(textOf(datagrams).count('\n'), 3 + 16 + 1);
+}
+
+void TestSimServer::lostRequestsAndReplies()
+{
+    SimServer server(quietOptions());
+    qint64 now = 3000;
+    server.setClock([&now] { return now; });
+    SimServer::Faults faults;
+    faults.requestsLost = {"say"};
+    faults.repliesLost = {"clientkick"};
+    server.setFaults(faults);
+    SimPlayer ann;
+    ann.slot = 2;
+    ann.name = "Ann";
+    ann.address = "10.0.0.7:5000";
+    server.game().roster().append(ann);
+    QVERIFY(server.listen(0));
+    QList<QByteArray> ran;
+    connect(&server, &SimServer::executed, this, [&ran](const QByteArray& c) { ran << c; });
+    QUdpSocket client;
+    QVERIFY(client.bind(QHostAddress::LocalHost, 0));
+    for (const char* command : {"say one", "clientkick 2", "say two"})
+        client.writeDatagram(rcon(command), QHostAddress::LocalHost, server.port());
+    QTRY_COMPARE(ran, (QList<QByteArray> {"clientkick 2", "say two"}));
+    QTRY_VERIFY(client.hasPendingDatagrams());
+    QVERIFY(client.receiveDatagram().data().startsWith(kHeader + "console: two\n"));
+    QTest::qWait(100);
+    QVERIFY(!client.hasPendingDatagrams());
+    // The kick ran at the time of the server's clock: the zombie goes two seconds after it.
+    QCOMPARE(server.game().time(), now);
+    server.game().setTime(now + SimGame::kZombieMs - 1);
+    QCOMPARE(server.game().roster().size(), 1);
+    server.game().setTime(now + SimGame::kZombieMs);
+    QVERIFY(server.game().roster().isEmpty());
 }
 
 void TestSimServer::dumpUser_data()
@@ -472,7 +567,10 @@ void TestSimServer::faultModes()
     QFETCH(int, dropAfter);
     QFETCH(int, expectedReplies);
     SimServer server(quietOptions());
-    server.setFaults({silent, dropAfter});
+    SimServer::Faults faults;
+    faults.silent = silent;
+    faults.dropAfter = dropAfter;
+    server.setFaults(faults);
     QVERIFY(server.listen(0));
     QUdpSocket client;
     QVERIFY(client.bind(QHostAddress::LocalHost, 0));
@@ -496,7 +594,8 @@ void TestSimServer::programPrintsPortLogsWithoutPasswordAndEndsWhenTerminated()
     process.start(QStringLiteral(KELDRIN_SIMSERVER_BIN),
                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--password"),
                    QStringLiteral("hush42"), QStringLiteral("--players"), QStringLiteral("12"),
-                   QStringLiteral("--seed"), QStringLiteral("1"), QStringLiteral("--verbose")});
+                   QStringLiteral("--seed"), QStringLiteral("1"), QStringLiteral("--join"), QStringLiteral("Newbie@0"),
+                   QStringLiteral("--verbose")});
     QVERIFY2(process.waitForStarted(5000), qPrintable(process.errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 5000);
     const QString first = QString::fromLatin1(process.readLine());
@@ -512,7 +611,8 @@ void TestSimServer::programPrintsPortLogsWithoutPasswordAndEndsWhenTerminated()
     QTRY_VERIFY_WITH_TIMEOUT(client.hasPendingDatagrams(), 5000);
     const QByteArray text = replyText(client.receiveDatagram().data());
     QVERIFY2(text.startsWith("map: obj/obj_team1\n"), text.constData());
-    QCOMPARE(text.count('\n'), 3 + 12 + 1);
+    QCOMPARE(text.count('\n'), 3 + 12 + 1 + 1);
+    QVERIFY2(text.contains(" CNCT Newbie "), text.constData());
 
     // SIGTERM on Linux, WM_CLOSE to the main thread on Windows.
     process.terminate();

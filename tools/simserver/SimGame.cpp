@@ -68,6 +68,7 @@ QByteArray stripColours(const QByteArray& name)
 }
 
 const QByteArray kMapLoadBanner("------ Server Initialization ------\n");
+const QByteArray kRestartBanner("------ Server Restart ------\n");
 
 bool allDigits(const QByteArray& s)
 {
@@ -118,17 +119,17 @@ QByteArray replyText(const QByteArray& datagram)
     return datagram.mid(replyHeader().size());
 }
 
-QList<QByteArray> packReply(const QList<QByteArray>& prints)
+QList<QByteArray> packReply(const QList<QByteArray>& prints, int textLimit)
 {
     QList<QByteArray> datagrams;
     QByteArray buffer;
     for (QByteArray rest : prints) {
         while (!rest.isEmpty()) {
-            if (!buffer.isEmpty() && buffer.size() + rest.size() > kReplyTextLimit) {
+            if (!buffer.isEmpty() && buffer.size() + rest.size() > textLimit) {
                 datagrams.append(replyHeader() + buffer);
                 buffer.clear();
             }
-            const qsizetype take = qMin(rest.size(), kReplyTextLimit - buffer.size());
+            const qsizetype take = qMin(rest.size(), textLimit - buffer.size());
             buffer.append(rest.left(take));
             rest.remove(0, take);
         }
@@ -150,14 +151,18 @@ const QStringList& SimGame::stockMaps()
     return maps;
 }
 
-bool SimGame::isMapLoad(const QList<QByteArray>& replies)
+bool SimGame::isLevelLoad(const QList<QByteArray>& replies)
 {
-    return !replies.isEmpty() && replyText(replies.constFirst()).startsWith(kMapLoadBanner);
+    if (replies.isEmpty())
+        return false;
+    const QByteArray text = replyText(replies.constFirst());
+    return text.startsWith(kMapLoadBanner) || text.startsWith(kRestartBanner);
 }
 
 SimGame::SimGame(const SimOptions& options)
     : m_password(options.password)
     , m_map(options.map)
+    , m_replyTextLimit(qBound(1, options.replyTextLimit, kReplyTextLimit))
     , m_random(options.seed)
 {
     addCvar(QStringLiteral("sv_maxclients"), QString::number(qBound(1, options.maxClients, 64)), QStringLiteral("1"),
@@ -247,7 +252,68 @@ void SimGame::buildRoster(int players)
             p.lastMsg = 1600;
         }
         m_roster.append(p);
+        m_usedAddresses.insert(p.address);
     }
+}
+
+void SimGame::setTime(qint64 ms)
+{
+    m_now = ms;
+    m_roster.removeIf(
+        [ms](const SimPlayer& p) { return p.state == SimPlayer::Zombie && p.until >= 0 && p.until <= ms; });
+    for (SimPlayer& p : m_roster) {
+        if (p.state == SimPlayer::Connecting && p.until >= 0 && p.until <= ms) {
+            p.state = SimPlayer::Active;
+            p.until = -1;
+        }
+    }
+    while (true) {
+        const auto due = std::find_if(m_joiners.begin(), m_joiners.end(), [ms](const Joiner& j) { return j.at <= ms; });
+        if (due == m_joiners.end())
+            break;
+        const Joiner joiner = *due;
+        m_joiners.erase(due);
+        join(joiner.name, joiner.ip);
+    }
+}
+
+int SimGame::join(const QByteArray& name, const QByteArray& ip)
+{
+    const int slotCount = cvar(QStringLiteral("sv_maxclients")).toInt();
+    int slot = 0;
+    while (slot < slotCount
+           && std::any_of(m_roster.begin(), m_roster.end(), [slot](const SimPlayer& p) { return p.slot == slot; }))
+        ++slot;
+    if (slot >= slotCount)
+        return -1;
+    SimPlayer p;
+    p.slot = slot;
+    p.name = name;
+    p.state = SimPlayer::Connecting;
+    p.until = m_now + kConnectingMs;
+    p.ping = 30 + m_random.bounded(150);
+    p.jitter = 10 + m_random.bounded(30);
+    p.lastMsg = 1450;
+    p.qport = 1 + m_random.bounded(65535);
+    QByteArray host = ip;
+    if (host.isEmpty()) {
+        ++m_freshIps;
+        host = "10.2." + QByteArray::number(m_freshIps / 250) + '.' + QByteArray::number(m_freshIps % 250 + 1);
+    }
+    // A client that joins again, even from the same machine, comes from another port.
+    do
+        p.address = host + ':' + QByteArray::number(1024 + m_random.bounded(64511));
+    while (m_usedAddresses.contains(p.address));
+    m_usedAddresses.insert(p.address);
+    p.rate = p.address.startsWith("127.") ? 99999 : 25000;
+    m_roster.append(p);
+    return slot;
+}
+
+void SimGame::joinAt(qint64 ms, const QByteArray& name, const QByteArray& ip)
+{
+    m_joiners.append({ms, name, ip});
+    setTime(m_now);
 }
 
 void SimGame::movePings()
@@ -308,7 +374,12 @@ QList<QByteArray> SimGame::handleDatagram(const QByteArray& datagram)
         return packReply({line("No rconpassword set on the server.")});
     if (!passwordAccepted(r))
         return packReply({line("Bad rconpassword.")});
-    return packReply(execute(r.command));
+    return packReply(execute(r.command), m_replyTextLimit);
+}
+
+QByteArray SimGame::commandName(const QByteArray& line)
+{
+    return tokenize(line).value(0).toLower();
 }
 
 QList<QByteArray> SimGame::execute(const QByteArray& commandLine)
@@ -339,7 +410,7 @@ QList<QByteArray> SimGame::execute(const QByteArray& commandLine)
     return {}; // unknown: the header alone
 }
 
-QByteArray SimGame::statusRow(const SimPlayer& p)
+QList<QByteArray> SimGame::statusRowPrints(const SimPlayer& p)
 {
     QByteArray ping = p.state == SimPlayer::Connecting ? QByteArray("CNCT")
         : p.state == SimPlayer::Zombie                 ? QByteArray("ZMBI")
@@ -353,7 +424,12 @@ QByteArray SimGame::statusRow(const SimPlayer& p)
         name.append(' ');
     char tail[128];
     std::snprintf(tail, sizeof tail, "%7u %-21s %5d %5d\n", p.lastMsg, p.address.constData(), p.qport, p.rate);
-    return QByteArray(head) + name + QByteArray(tail);
+    return {QByteArray(head), name, QByteArray(tail)};
+}
+
+QByteArray SimGame::statusRow(const SimPlayer& p)
+{
+    return statusRowPrints(p).join();
 }
 
 QList<QByteArray> SimGame::status()
@@ -365,8 +441,9 @@ QList<QByteArray> SimGame::status()
     out.append("--- ----- ---- --------------- ------- --------------------- ----- ----- \n");
     QList<SimPlayer> rows = m_roster;
     std::sort(rows.begin(), rows.end(), [](const SimPlayer& a, const SimPlayer& b) { return a.slot < b.slot; });
+    // A row is printed in pieces, so a table that overflows a datagram can be split inside a row.
     for (const SimPlayer& p : rows)
-        out.append(statusRow(p));
+        out.append(statusRowPrints(p));
     out.append("\n");
     return out;
 }
@@ -452,13 +529,15 @@ QList<QByteArray> SimGame::clientKick(const QList<QByteArray>& args)
         = std::find_if(m_roster.begin(), m_roster.end(), [slot](const SimPlayer& p) { return p.slot == slot; });
     if (it == m_roster.end())
         return {line("Client " + QByteArray::number(slot) + " is not active")};
-    const SimPlayer gone = *it;
-    m_roster.erase(it);
-    if (gone.state == SimPlayer::Zombie)
+    // The client goes, and leaves a zombie that holds the slot for a while; kicking a zombie does
+    // nothing and says nothing.
+    if (it->state == SimPlayer::Zombie)
         return {};
+    it->state = SimPlayer::Zombie;
+    it->until = m_now + kZombieMs;
     return {
-        line("broadcast: print \"" + gone.name + " was kicked\\n\""),
-        line("broadcast: print \"" + gone.name + " left the game\\n\""),
+        line("broadcast: print \"" + it->name + " was kicked\\n\""),
+        line("broadcast: print \"" + it->name + " left the game\\n\""),
     };
 }
 
@@ -513,7 +592,7 @@ QList<QByteArray> SimGame::loadMap(const QList<QByteArray>& args)
 QList<QByteArray> SimGame::restart()
 {
     // Latched values wait for the next map load.
-    return {"------ Server Restart ------\n", line("Server: " + m_map.toLatin1())};
+    return {kRestartBanner, line("Server: " + m_map.toLatin1())};
 }
 
 } // namespace keldrin::sim

@@ -12,6 +12,7 @@ SimServer::SimServer(const SimOptions& options, QObject* parent)
     , m_game(options)
 {
     m_clock.start();
+    m_now = [this] { return m_clock.elapsed(); };
     connect(&m_socket, &QUdpSocket::readyRead, this, &SimServer::readPending);
 }
 
@@ -43,7 +44,7 @@ void SimServer::readPending()
             log(from + " dropped (fault mode): " + command);
             continue;
         }
-        const qint64 now = m_clock.elapsed();
+        const qint64 now = m_now();
         if (!m_perAddress.allow(in.senderAddress().toString(), now)) {
             log(from + " rate limited: " + command);
             continue;
@@ -52,12 +53,22 @@ void SimServer::readPending()
             log(from + " wrong password, rate limited");
             continue;
         }
+        const QByteArray word = SimGame::commandName(request.command);
+        if (m_faults.requestsLost.removeOne(word)) {
+            log(from + " lost on its way in (fault mode): " + command);
+            continue;
+        }
         log(from + (m_game.passwordAccepted(request) ? " " : " wrong password: ") + command);
         ++m_answered;
+        m_game.setTime(now);
         const QList<QByteArray> replies = m_game.handleDatagram(in.data());
         if (m_game.passwordAccepted(request))
             Q_EMIT executed(request.command);
-        const bool loading = m_mapLoadMs > 0 && SimGame::isMapLoad(replies);
+        if (m_faults.repliesLost.contains(word)) {
+            log(from + " reply lost on its way back (fault mode)");
+            continue;
+        }
+        const bool loading = m_mapLoadMs > 0 && SimGame::isLevelLoad(replies);
         if (!loading) {
             for (const QByteArray& out : replies)
                 m_socket.writeDatagram(out, in.senderAddress(), quint16(in.senderPort()));

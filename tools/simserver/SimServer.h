@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QUdpSocket>
+#include <functional>
 
 namespace keldrin::sim {
 
@@ -20,6 +21,11 @@ public:
         bool silent = false;
         /// Answer this many requests, then drop all; negative: never stop.
         int dropAfter = -1;
+        /// Commands, by first word in lower case, that run but whose replies are lost on the way
+        /// back: the worst case for a command that must not run twice.
+        QByteArrayList repliesLost;
+        /// Commands, by first word, whose next request is lost on the way in: each entry loses one.
+        QByteArrayList requestsLost;
     };
 
     explicit SimServer(const SimOptions& options, QObject* parent = nullptr);
@@ -28,13 +34,14 @@ public:
     quint16 port() const { return m_socket.localPort(); }
     QString errorString() const { return m_socket.errorString(); }
     void setFaults(const Faults& faults) { m_faults = faults; }
-    /// The per-address rate limit (a burst, then one request every periodMs); tests that tick the
-    /// client faster than once a second loosen it.
-    void setRateLimit(int burst, qint64 periodMs) { m_perAddress = RateLimiter(burst, periodMs); }
+    /// The time in ms that the rate limits and the game go by; a steady clock from the start unless a
+    /// test gives its own.
+    void setClock(std::function<qint64()> now) { m_now = std::move(now); }
     /// Logs every request (without its password) to stderr.
     void setVerbose(bool verbose) { m_verbose = verbose; }
-    /// How long a map load keeps the server busy: it reads nothing meanwhile (requests wait in its
-    /// socket and all run afterwards) and answers with the load log at the end.
+    /// How long a level load (a map change or a restart) keeps the server busy: it reads nothing
+    /// meanwhile (requests wait in its socket and all run afterwards) and answers with the load log
+    /// at the end.
     void setMapLoadMs(int ms) { m_mapLoadMs = ms; }
     SimGame& game() { return m_game; }
 
@@ -51,6 +58,7 @@ private:
     RateLimiter m_perAddress;
     RateLimiter m_badPasswords;
     QElapsedTimer m_clock;
+    std::function<qint64()> m_now;
     Faults m_faults;
     int m_answered = 0;
     bool m_verbose = false;

@@ -109,10 +109,23 @@ int main(int argc, char* argv[])
     const QCommandLineOption dropAfter(QStringLiteral("drop-after"), QStringLiteral("Answer n requests, then nothing."),
                                        QStringLiteral("n"));
     const QCommandLineOption mapLoad(QStringLiteral("map-load-ms"),
-                                     QStringLiteral("How long a map load keeps the server busy, in ms."),
+                                     QStringLiteral("How long a map change or restart keeps the server busy, in ms."),
                                      QStringLiteral("ms"), QStringLiteral("0"));
-    parser.addOptions(
-        {port, password, maxClients, privateClients, players, seed, map, mapList, verbose, silent, dropAfter, mapLoad});
+    const QCommandLineOption replyBytes(QStringLiteral("reply-bytes"),
+                                        QStringLiteral("Bytes of text a reply datagram carries (1 to 8176); an older "
+                                                       "server's 1008 splits a long status table."),
+                                        QStringLiteral("n"), QString::number(keldrin::sim::kReplyTextLimit));
+    const QCommandLineOption loseReplies(QStringLiteral("lose-replies"),
+                                         QStringLiteral("Run this command (its first word) but lose its replies; "
+                                                        "may be given more than once."),
+                                         QStringLiteral("word"));
+    const QCommandLineOption join(QStringLiteral("join"),
+                                  QStringLiteral("A client of this name joins into the lowest free slot that many "
+                                                 "seconds after the start, from a fresh address; may be given more "
+                                                 "than once."),
+                                  QStringLiteral("name@seconds"));
+    parser.addOptions({port, password, maxClients, privateClients, players, seed, map, mapList, verbose, silent,
+                       dropAfter, mapLoad, replyBytes, loseReplies, join});
     parser.process(app);
 
     auto number = [&](const QCommandLineOption& option) {
@@ -134,14 +147,27 @@ int main(int argc, char* argv[])
     options.seed = quint32(number(seed));
     options.map = parser.value(map);
     options.mapList = parser.value(mapList);
+    options.replyTextLimit = int(qMin<long long>(number(replyBytes), keldrin::sim::kReplyTextLimit));
 
     keldrin::sim::SimServer server(options);
+    for (const QString& joiner : parser.values(join)) {
+        const qsizetype at = joiner.lastIndexOf(u'@');
+        bool ok = false;
+        const double seconds = at > 0 ? joiner.mid(at + 1).toDouble(&ok) : 0;
+        if (!ok || seconds < 0) {
+            std::fprintf(stderr, "keldrin-simserver: --join needs a name, '@' and a number of seconds\n");
+            return 2;
+        }
+        server.game().joinAt(qint64(seconds * 1000), joiner.left(at).toLatin1());
+    }
     server.setVerbose(parser.isSet(verbose));
     server.setMapLoadMs(int(number(mapLoad)));
     keldrin::sim::SimServer::Faults faults;
     faults.silent = parser.isSet(silent);
     if (parser.isSet(dropAfter))
         faults.dropAfter = int(number(dropAfter));
+    for (const QString& word : parser.values(loseReplies))
+        faults.repliesLost.append(word.toLower().toLatin1());
     server.setFaults(faults);
 
     const long long wantedPort = number(port);

@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 
 #include "X11ErrorTrap.h"
+#include "X11Property.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -75,47 +76,19 @@ void X11ForegroundWatch::stop()
 
 bool X11ForegroundWatch::announcesActiveWindow()
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    int status = XGetWindowProperty(m_display, m_root, m_activeAtom, 0, 1, False, XA_WINDOW, &type, &format, &items,
-                                    &remaining, &data);
-    if (data)
-        XFree(data);
-    if (status == Success && type == XA_WINDOW && format == 32)
+    if (windowPropertyItems(m_display, m_root, m_activeAtom, XA_WINDOW))
         return true;
     // Before any window has been active a window manager may not have set the property yet; it says
     // that it keeps it in _NET_SUPPORTED.
-    data = nullptr;
-    status = XGetWindowProperty(m_display, m_root, XInternAtom(m_display, "_NET_SUPPORTED", False), 0, 4096, False,
-                                XA_ATOM, &type, &format, &items, &remaining, &data);
-    bool supported = false;
-    if (status == Success && data && type == XA_ATOM && format == 32) {
-        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-        supported = std::find(atoms, atoms + items, m_activeAtom) != atoms + items;
-    }
-    if (data)
-        XFree(data);
-    return supported;
+    const auto supported
+        = windowPropertyItems(m_display, m_root, XInternAtom(m_display, "_NET_SUPPORTED", False), XA_ATOM);
+    return supported && std::find(supported->begin(), supported->end(), m_activeAtom) != supported->end();
 }
 
 void X11ForegroundWatch::followActiveWindow()
 {
-    Window active = None;
-    Atom type = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(m_display, m_root, m_activeAtom, 0, 1, False, XA_WINDOW, &type, &format, &items, &remaining,
-                           &data)
-            == Success
-        && data && type == XA_WINDOW && format == 32 && items == 1)
-        active = *reinterpret_cast<const unsigned long*>(data);
-    if (data)
-        XFree(data);
+    const auto items = windowPropertyItems(m_display, m_root, m_activeAtom, XA_WINDOW);
+    const Window active = items && !items->empty() ? items->front() : None;
     if (active == m_followed)
         return;
     // Either window may be gone already: that is no error, and then there is nothing to select.

@@ -1,36 +1,13 @@
 #include "X11WindowTitle.h"
 
 #include "X11ErrorTrap.h"
+#include "X11Property.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace keldrin {
-
-namespace {
-
-// One property of a window as raw bytes; empty when it is missing or of another type.
-QByteArray property(Display* display, Window window, Atom name, Atom type, int format)
-{
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, window, name, 0, 4096, False, type, &actualType, &actualFormat,
-                                          &items, &remaining, &data);
-    QByteArray bytes;
-    if (status == Success && data && actualType == type && actualFormat == format) {
-        const int unit = format == 32 ? int(sizeof(long)) : format / 8;
-        bytes = QByteArray(reinterpret_cast<const char*>(data), int(items) * unit);
-    }
-    if (data)
-        XFree(data);
-    return bytes;
-}
-
-} // namespace
 
 X11WindowTitle::X11WindowTitle()
 {
@@ -64,11 +41,11 @@ QString X11WindowTitle::foregroundTitle()
 unsigned long X11WindowTitle::activeWindow()
 {
     const Window root = DefaultRootWindow(m_display);
-    const QByteArray active
-        = property(m_display, root, XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32);
+    const auto active
+        = windowPropertyItems(m_display, root, XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False), XA_WINDOW);
     // A window manager that keeps the property answers for it, also when it says no window is active.
-    if (active.size() >= int(sizeof(long)))
-        return *reinterpret_cast<const unsigned long*>(active.constData());
+    if (active && !active->empty())
+        return active->front();
     // No window manager: the focus window, walked up to its top-level window.
     Window focus = None;
     int revert = 0;
@@ -93,9 +70,9 @@ unsigned long X11WindowTitle::activeWindow()
 QString X11WindowTitle::titleOf(unsigned long window)
 {
     const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
-    const QByteArray netName = property(m_display, window, XInternAtom(m_display, "_NET_WM_NAME", False), utf8, 8);
-    if (!netName.isEmpty())
-        return QString::fromUtf8(netName);
+    const auto netName = windowPropertyBytes(m_display, window, XInternAtom(m_display, "_NET_WM_NAME", False), utf8);
+    if (netName && !netName->isEmpty())
+        return QString::fromUtf8(*netName);
     XTextProperty text {};
     if (!XGetWMName(m_display, window, &text) || !text.value)
         return {};
