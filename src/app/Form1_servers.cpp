@@ -74,7 +74,9 @@ void Form1::loadSavedServers()
 void Form1::savedServersChanged()
 {
     // The list and its watch marks are written at once: a crash must not lose what the user set.
-    m_savedServers.saveFile(savedServersFilePath());
+    if (!m_savedServers.saveFile(savedServersFilePath()))
+        logServers(tr("%1 could not be saved now; it is tried again when Keldrin closes")
+                       .arg(QLatin1String(SavedServers::kFileName)));
     watchSavedServers();
 }
 

@@ -269,4 +269,9 @@ void ReplyIntake::selectMap(const QString& name)
     ++m_mapList.revision;
 }
 
+QString ReplyIntake::lastStatusMap() const
+{
+    return statusMapName(m_lastWholeTable).value_or(QString());
+}
+
 } // namespace keldrin

@@ -72,8 +72,8 @@ public:
     const ConsoleBuffer::Change& consoleChange() const { return m_consoleChange; }
     PlayerList& players() { return m_players; }
     const MapListState& mapList() const { return m_mapList; }
-    /// The map the last status table named; empty before one.
-    const QString& lastStatusMap() const { return m_lastStatusMap; }
+    /// The map the last whole status table named; empty before one.
+    QString lastStatusMap() const;
 
     static const QString kConnectionError;
 

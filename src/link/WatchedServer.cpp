@@ -17,11 +17,6 @@ constexpr qsizetype kHeaderLength = 11;
 constexpr qsizetype kLongestReplyShown = 200;
 const QString kKick = QStringLiteral("clientkick ");
 
-bool isStatusReply(const QByteArray& datagram)
-{
-    return datagram.mid(kHeaderLength, 4) == "map:";
-}
-
 // A reply as one line of the log: its lines joined, control characters dropped, long ones cut.
 QString replySummary(const QByteArray& datagram)
 {
@@ -133,7 +128,6 @@ void WatchedServer::restart()
 void WatchedServer::start()
 {
     m_link.reset();
-    m_kicksLogged.clear();
     if (m_stopped || m_paused || m_password.isEmpty())
         return;
     const ServerAddress address = splitServerAddress(m_address);
@@ -207,8 +201,6 @@ void WatchedServer::onDatagram(const QByteArray& datagram)
     l.monitor.reply(datagram, m_clock());
     if (const std::optional<QString> answered = std::exchange(l.answeredHead, std::nullopt))
         onHeadAnswered(*answered, datagram);
-    if (isStatusReply(datagram))
-        forgetKicksOfPlayersGone();
     noteState();
     Q_EMIT changed();
 }
@@ -259,20 +251,10 @@ void WatchedServer::onHeadAnswered(const QString& line, const QByteArray& datagr
         if (l.kicks.at(i).line != line)
             continue;
         const Link::Kick kick = l.kicks.takeAt(i);
-        if (m_kicksLogged.value(kick.slot) == kick.ip)
-            return;
-        m_kicksLogged.insert(kick.slot, kick.ip);
         Q_EMIT event(QStringLiteral("kicked %1 (%2)")
                          .arg(kick.ip.isEmpty() ? QStringLiteral("slot %1").arg(kick.slot) : kick.ip, kick.reason));
         return;
     }
-}
-
-void WatchedServer::forgetKicksOfPlayersGone()
-{
-    const PlayerList& players = m_link->intake.players();
-    m_kicksLogged.removeIf(
-        [&players](const QHash<int, QString>::iterator it) { return players.at(it.key()).ip != it.value(); });
 }
 
 void WatchedServer::noteState()

@@ -4,7 +4,6 @@
 #include "link/ReplyIntake.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -82,7 +81,6 @@ private:
     void onSocketError(const QString& description);
     void onQueued(int first, int last);
     void onHeadAnswered(const QString& line, const QByteArray& datagram);
-    void forgetKicksOfPlayersGone();
     void noteState();
 
     QString m_name;
@@ -96,9 +94,6 @@ private:
     std::unique_ptr<Host> m_host;
     std::unique_ptr<Link> m_link;
     std::optional<LinkMonitor::State> m_shownState;
-    /// Slot -> address of a player whose automatic kick was logged, while the status tables show
-    /// that address on that slot: one log line per player, however many times the kick is repeated.
-    QHash<int, QString> m_kicksLogged;
 };
 
 } // namespace keldrin

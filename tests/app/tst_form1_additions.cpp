@@ -232,7 +232,7 @@ private Q_SLOTS:
             {QStringLiteral("ConsoleSayHistory.txt"), "gg\r\n"},
         };
         const QMap<QString, QByteArray> thisRun {
-            {QStringLiteral("SavedServers.txt"), "Charlie\t127.0.0.1:12203\r\n"},
+            {QStringLiteral("SavedServers.txt"), "Charlie\t127.0.0.1:12203\twatch\r\n"},
             {QStringLiteral("RawCommandHistory.txt"), "dumpuser 3\r\n"},
             {QStringLiteral("ConsoleSayHistory.txt"), "hello all\r\n"},
         };
@@ -288,6 +288,10 @@ private Q_SLOTS:
         {
             Form1 w(platform, dir.path());
             w.show();
+            // A folder standing where the file goes makes its saves fail, even for root: the one at
+            // each change and the one at shut-down.
+            QVERIFY(QFile::remove(file));
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("SavedServers.txt")));
             typeOver(w.controls().Server, QStringLiteral("127.0.0.1:12203"));
             typeOver(w.controls().Rconpassword, QStringLiteral("bravo-pw"));
             rememberServer(w, QStringLiteral("Bravo"));
@@ -296,9 +300,6 @@ private Q_SLOTS:
             QMenu* forget = actionStartingWith(menu, QStringLiteral("Forget"))->menu();
             QTRY_VERIFY(forget->isVisible());
             QVERIFY(clickItem(forget, QStringLiteral("Alpha")));
-            // A folder standing where the file goes makes its save fail, even for root.
-            QVERIFY(QFile::remove(file));
-            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("SavedServers.txt")));
             w.close();
         }
         QCOMPARE(platform.store.entries.value(alpha), QStringLiteral("alpha-pw"));

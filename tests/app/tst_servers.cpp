@@ -288,7 +288,7 @@ private Q_SLOTS:
     {
         open();
         QVERIFY(tickUntil([this] { return cell("gamma", 1) == QLatin1String("answering"); }));
-        gamma->sim.setFaults({true, -1});
+        gamma->sim.setFaults({true, -1, {}, {}});
         const int alphaPolls = alpha->count("status");
         // Long enough for two more status polls; gamma's own first.
         for (int i = 0; i < 21; ++i)

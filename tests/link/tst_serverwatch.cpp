@@ -84,6 +84,7 @@ class TestServerWatch : public QObject
     QStringList log;
     QDateTime now;
     qint64 ms = 0; // the simulated servers' clock
+    QByteArrayList lostReplies; // commands whose replies the servers lose: not waited for
 
     // Ticks, each followed by the replies of every server but the quiet ones (those never answer).
     void ticks(int n, const QStringList& quiet = {})
@@ -97,7 +98,9 @@ class TestServerWatch : public QObject
             (void)QTest::qWaitFor(
                 [&] {
                     for (const WatchedServer* w : watch->watchers()) {
-                        if (!quiet.contains(w->name()) && w->queue() && w->queue()->headSent())
+                        const SendQueue* queue = w->queue();
+                        if (!quiet.contains(w->name()) && queue && queue->headSent()
+                            && !lostReplies.contains(queue->head()->section(u' ', 0, 0).toLatin1()))
                             return false;
                     }
                     return true;
@@ -127,6 +130,7 @@ private Q_SLOTS:
     {
         rules = Rules();
         log.clear();
+        lostReplies.clear();
         now = QDateTime(QDate(2026, 12, 1), QTime(12, 0, 0));
         watch = std::make_unique<ServerWatch>(rules);
         watch->setAutoTick(false);
@@ -178,18 +182,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("ban");
         QTest::addColumn<bool>("kickHighPings");
         QTest::addColumn<int>("ping");
-        QTest::addColumn<QString>("said");
-        QTest::newRow("an address") << "10.9.8.7" << false << 50 << "kicked 10.9.8.7 (banned)";
-        QTest::newRow("a range") << "10.9.*" << false << 50 << "kicked 10.9.8.7 (banned)";
-        QTest::newRow("a high ping, the fourth status in a row") << "" << true << 300 << "kicked 10.9.8.7 (high ping)";
+        QTest::addColumn<QStringList>("said");
+        QTest::addColumn<QByteArrayList>("repliesLost");
+        const QString banned = QStringLiteral("kicked 10.9.8.7 (banned)");
+        QTest::newRow("an address") << "10.9.8.7" << false << 50 << QStringList {banned} << QByteArrayList();
+        QTest::newRow("a range") << "10.9.*" << false << 50 << QStringList {banned} << QByteArrayList();
+        QTest::newRow("a high ping, the fourth status in a row")
+            << "" << true << 300 << QStringList {"kicked 10.9.8.7 (high ping)"} << QByteArrayList();
+        // The kick waits for its reply, then a status table tells that it ran: it is not sent again.
+        QTest::newRow("the kick's reply lost")
+            << "10.9.8.7" << false << 50 << QStringList {"no answer for 5 s", banned, "answering again"}
+            << QByteArrayList {"clientkick"};
     }
     void bannedPlayerIsKickedWhereHePlays()
     {
         QFETCH(QString, ban);
         QFETCH(bool, kickHighPings);
         QFETCH(int, ping);
-        QFETCH(QString, said);
+        QFETCH(QStringList, said);
+        QFETCH(QByteArrayList, repliesLost);
         Server alpha(ms), beta(ms);
+        sim::SimServer::Faults lost;
+        lost.repliesLost = repliesLost;
+        alpha.sim.setFaults(lost);
+        lostReplies = repliesLost;
         alpha.sim.game().roster().append(player(3, "Mallory", "10.9.8.7", ping));
         // Near misses of both the address and the range, with a low ping.
         beta.sim.game().roster().append(player(3, "Trent", "10.90.8.7", 50));
@@ -200,15 +216,15 @@ private Q_SLOTS:
         QVERIFY(tickUntil([&] { return alpha.count("clientkick 3") > 0; }));
         QVERIFY(alpha.ran.at(alpha.ran.indexOf("clientkick 3") - 1).startsWith("say "));
         // As a real server does, the table lists the slot as just kicked for a while, address and all:
-        // kicked again at each status, said once.
+        // that is no player to kick.
         sim::SimPlayer zombie = player(3, "", "10.9.8.7", 999);
         zombie.state = sim::SimPlayer::Zombie;
         alpha.sim.game().roster().append(zombie);
         ticks(25);
-        QCOMPARE(alpha.count("clientkick 3"), ban.isEmpty() ? 1 : 2);
+        QCOMPARE(alpha.count("clientkick 3"), 1);
         QVERIFY(std::none_of(beta.ran.cbegin(), beta.ran.cend(),
                              [](const QByteArray& c) { return c.startsWith("clientkick"); }));
-        QCOMPARE(logOf(QStringLiteral("alpha")), QStringList {said});
+        QCOMPARE(logOf(QStringLiteral("alpha")), said);
         QVERIFY(logOf(QStringLiteral("beta")).isEmpty());
         QCOMPARE(watch->watcher(QStringLiteral("alpha"))->players(), 2);
     }
@@ -216,7 +232,7 @@ private Q_SLOTS:
     void silentServerIsSaidSoWhileOthersArePolled()
     {
         Server alpha(ms), beta(ms);
-        alpha.sim.setFaults({true, -1});
+        alpha.sim.setFaults({true, -1, {}, {}});
         watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address())});
         ticks(12, {"alpha"});
         WatchedServer* a = watch->watcher(QStringLiteral("alpha"));
@@ -318,7 +334,7 @@ private Q_SLOTS:
     void lineSentToAllReachesEachOnce()
     {
         Server alpha(ms), beta(ms), gamma(ms);
-        gamma.sim.setFaults({true, -1});
+        gamma.sim.setFaults({true, -1, {}, {}});
         watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address()), saved("gamma", gamma.address()),
                        saved("delta", QStringLiteral("127.0.0.1:1"), true, QString())});
         ticks(2, {"gamma"});
