@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The game server that scripts/bench connects Keldrin to.
 
-feeder.py --password P [--seed S] [--players N]
+feeder.py --password P [--seed S] [--players N] [--servers K]
 
 Listens on 127.0.0.1 (a free port, printed as "listening on 127.0.0.1:<port>") and answers every
 rcon request as a game server would: a status table of N players (64 by default) whose pings
 change from one poll to the next, the three server variables Keldrin asks for, an empty reply to
-anything else. Each request is logged as "request <command>".
+anything else. Each request is logged as "request <command>". With --servers K it is K such
+servers in one process, each on a port of its own (one "listening on" line each); the hour below
+goes to the first one's client.
 
 On SIGUSR1 it pushes one hour's worth of replies to the last client at once: 360 status tables (one
 every ten seconds) and 36 variable replies (the three re-queries every five minutes). It keeps the
@@ -128,20 +130,24 @@ def main():
     parser.add_argument("--password", required=True)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--players", type=int, default=64)
+    parser.add_argument("--servers", type=int, default=1)
     args = parser.parse_args()
-    server = Server(args.password, args.seed, args.players)
+    servers = [Server(args.password, args.seed + i, args.players) for i in range(args.servers)]
+    by_socket = {server.sock: server for server in servers}
     wake_r, wake_w = os.pipe()
     signal.signal(signal.SIGUSR1, lambda *_: os.write(wake_w, b"b"))
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
-    log("listening on 127.0.0.1:%d" % server.sock.getsockname()[1])
+    for server in servers:
+        log("listening on 127.0.0.1:%d" % server.sock.getsockname()[1])
     while True:
-        ready, _, _ = select.select([server.sock, wake_r], [], [])
+        ready, _, _ = select.select(list(by_socket) + [wake_r], [], [])
         if wake_r in ready:
             os.read(wake_r, 1)
-            server.burst()
-        if server.sock in ready:
-            data, address = server.sock.recvfrom(65535)
-            server.answer(data, address)
+            servers[0].burst()
+        for sock in ready:
+            if sock in by_socket:
+                data, address = sock.recvfrom(65535)
+                by_socket[sock].answer(data, address)
 
 
 if __name__ == "__main__":

@@ -335,4 +335,9 @@ quint16 WatchedServer::localPort() const
     return m_link ? m_link->socket.localPort() : 0;
 }
 
+quint64 WatchedServer::datagramsReceived() const
+{
+    return m_link ? m_link->socket.datagramsReceived() : 0;
+}
+
 } // namespace keldrin

@@ -61,6 +61,8 @@ public:
     const SendQueue* queue() const;
     /// The local port of the link's socket; 0 while there is none.
     quint16 localPort() const;
+    /// Datagrams the link's socket received since the link last started.
+    quint64 datagramsReceived() const;
 
     /// Ticks a link whose socket failed waits before it is opened again.
     static constexpr int kRetryTicks = 30;
