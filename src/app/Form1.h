@@ -58,7 +58,7 @@ public:
     // --- start-up and shut-down (Form1.cpp)
     void Form_Load();
     void Form_Unload();
-    /// The window's outer width in units of 1/1440 inch: 6180 compact, 17925 expanded (settings and servers).
+    /// The window's outer width in units of 1/1440 inch: 6180 compact, 18525 expanded (settings and servers).
     int outerWidth() const;
     void sizePlayerColumns();
 

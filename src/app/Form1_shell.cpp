@@ -23,7 +23,7 @@ namespace keldrin {
 namespace {
 constexpr int kCompactOuterWidth = 6180;
 // The settings and, beside them, the servers panel.
-constexpr int kExpandedOuterWidth = 17925;
+constexpr int kExpandedOuterWidth = 18525;
 
 // One of our PNG resources. Told the format and not to guess it, the reader takes Qt's own PNG
 // decoder; otherwise it loads every image-format plugin (JPEG, GIF, ICO ...) just to ask them.

@@ -68,10 +68,11 @@ void Form1::setupWatch()
     });
 
     QTreeWidget* list = ui->ServerList;
-    list->setColumnWidth(NameColumn, 58);
-    list->setColumnWidth(StateColumn, 112);
-    list->setColumnWidth(MapColumn, 72);
-    list->setColumnWidth(PlayersColumn, 42);
+    list->setColumnWidth(NameColumn, 62);
+    list->setColumnWidth(StateColumn, 128);
+    list->setColumnWidth(MapColumn, 86);
+    list->setColumnWidth(PlayersColumn, 44);
+    list->setColumnWidth(AgeColumn, 34);
     ui->ServerLog->setMaximumBlockCount(kLogLines);
     connect(list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column == NameColumn && !m_showingServers)

@@ -191,6 +191,8 @@ bool WatchedServer::queueForAll(const QString& line)
 
 void WatchedServer::onDatagram(const QByteArray& datagram)
 {
+    if (!m_link)
+        return;
     Link& l = *m_link;
     l.answeredHead.reset();
     l.intake.handleDatagram(datagram);
@@ -207,6 +209,8 @@ void WatchedServer::onDatagram(const QByteArray& datagram)
 
 void WatchedServer::onSocketError(const QString& description)
 {
+    if (!m_link)
+        return;
     Link& l = *m_link;
     // A server that is down answers each request with "port unreachable": its requests simply go
     // unanswered, and the socket still takes its replies once it is up again.

@@ -97,7 +97,7 @@ private Q_SLOTS:
     void f4AndItsBoxStayOutOfSight()
     {
         w->controls().Text5->setText(QStringLiteral("x"));
-        const QRect expanded(0, 0, (17925 - 75) / 15, w->height());
+        const QRect expanded(0, 0, (18525 - 75) / 15, w->height());
         for (QWidget* c : {static_cast<QWidget*>(w->controls().F4), static_cast<QWidget*>(w->controls().Text5),
                            static_cast<QWidget*>(w->controls().Label17)})
             QVERIFY2(!expanded.intersects(c->geometry()), qPrintable(c->objectName()));

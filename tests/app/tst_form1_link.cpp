@@ -138,7 +138,7 @@ private Q_SLOTS:
             QVERIFY2(w.findChild<QWidget*>(QLatin1String(n)), n);
         // The controls of the right area lie outside the compact width; F4 lies outside even the expanded one.
         QVERIFY(w.findChild<QWidget*>("Label5")->x() >= w.width());
-        QVERIFY(w.findChild<QWidget*>("F4")->x() >= (17925 - 75) / 15);
+        QVERIFY(w.findChild<QWidget*>("F4")->x() >= (18525 - 75) / 15);
         QCOMPARE(w.controls().F4->count(), 1);
         QCOMPARE(w.controls().F4->item(0)->text(), QStringLiteral("status"));
     }

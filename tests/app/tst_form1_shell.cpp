@@ -43,9 +43,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("clicks");
         QTest::addColumn<int>("expectedWidth");
         QTest::addColumn<QString>("expectedCaption");
-        QTest::newRow("one click expands") << QString() << 1 << 17925 << QStringLiteral("<<");
+        QTest::newRow("one click expands") << QString() << 1 << 18525 << QStringLiteral("<<");
         QTest::newRow("two clicks fold back") << QString() << 2 << 6180 << QStringLiteral(">>");
-        QTest::newRow("three clicks expand again") << QString() << 3 << 17925 << QStringLiteral("<<");
+        QTest::newRow("three clicks expand again") << QString() << 3 << 18525 << QStringLiteral("<<");
         QTest::newRow("another caption does nothing") << QStringLiteral("><") << 1 << 6180 << QStringLiteral("><");
         QTest::newRow("an empty caption does nothing") << QStringLiteral("") << 2 << 6180 << QStringLiteral("");
     }
@@ -71,8 +71,8 @@ private Q_SLOTS:
         QCOMPARE(w.controls().Main->geometry(), console);
         QCOMPARE(w.controls().Label5->geometry(), credits);
         // The right-hand area and the servers beside it show exactly in the expanded view; F4 never does.
-        QCOMPARE(credits.right() < w.width(), expectedWidth == 17925);
-        QCOMPARE(w.controls().frameServers->geometry().right() < w.width(), expectedWidth == 17925);
+        QCOMPARE(credits.right() < w.width(), expectedWidth == 18525);
+        QCOMPARE(w.controls().frameServers->geometry().right() < w.width(), expectedWidth == 18525);
         QVERIFY(w.controls().F4->x() >= w.width());
     }
 
