@@ -3,9 +3,11 @@
 #include "Form1.h"
 #include "MessageBox.h"
 #include "MessageRecorder.h"
+#include "SavedServersMenu.h"
 #include "UdpPeer.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
+#include "settings/FolderCredentialStore.h"
 #include "ui_Form1.h"
 
 #include <QClipboard>
@@ -17,7 +19,7 @@
 #include <QTimer>
 
 using namespace keldrin;
-using keldrin::test::UdpPeer;
+using namespace keldrin::test;
 
 namespace {
 
@@ -42,32 +44,6 @@ void enter(QLineEdit* box, const QString& text)
     QTest::keyClick(box, Qt::Key_Return);
 }
 
-QAction* actionStartingWith(QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->text().startsWith(text))
-            return a;
-    }
-    return nullptr;
-}
-
-// Clicks a menu item where it is drawn.
-bool clickItem(QMenu* menu, const QString& text)
-{
-    QAction* item = actionStartingWith(menu, text);
-    if (!item || !menu->isVisible())
-        return false;
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    return true;
-}
-
-QMenu* openServersMenu(Form1& w)
-{
-    QTest::mouseClick(w.controls().SavedServers, Qt::LeftButton);
-    auto* menu = w.findChild<QMenu*>(QStringLiteral("mnuServers"));
-    return menu && QTest::qWaitFor([menu] { return menu->isVisible(); }) ? menu : nullptr;
-}
-
 void rememberServer(Form1& w, const QString& name)
 {
     QMenu* menu = openServersMenu(w);
@@ -78,13 +54,6 @@ void rememberServer(Form1& w, const QString& name)
     QTest::keyClicks(box, name);
     QTest::keyClick(box, Qt::Key_Return);
     QTRY_VERIFY(!box->isVisible());
-}
-
-void chooseServer(Form1& w, const QString& name)
-{
-    QMenu* menu = openServersMenu(w);
-    QVERIFY(menu);
-    QVERIFY(clickItem(menu, name + QStringLiteral("  (")));
 }
 
 // Go to the peer, which answers the first query with the number of slots.
@@ -362,8 +331,10 @@ private Q_SLOTS:
         const QByteArray file = fileBytes(dir.filePath(QStringLiteral("SavedServers.txt")));
         QCOMPARE(file, ("Bravo\t" + address + "\r\n").toLatin1());
         QVERIFY(!fileBytes(dir.filePath(QStringLiteral("kr3.ini"))).contains("-pw"));
-        QVERIFY(!platform.store.entries.contains(SavedServers::credentialKey(QStringLiteral("Alpha"))));
-        QCOMPARE(platform.store.entries.value(SavedServers::credentialKey(QStringLiteral("Bravo"))),
+        QVERIFY(!platform.store.entries.contains(
+            FolderCredentialStore::entryName(dir.path(), SavedServers::credentialKey(QStringLiteral("Alpha")))));
+        QCOMPARE(platform.store.entries.value(FolderCredentialStore::entryName(
+                     dir.path(), SavedServers::credentialKey(QStringLiteral("Bravo")))),
                  QStringLiteral("bravo-pw"));
     }
 

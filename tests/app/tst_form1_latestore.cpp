@@ -4,6 +4,7 @@
 #include "MessageRecorder.h"
 #include "UdpPeer.h"
 #include "platform/fake/FakePlatform.h"
+#include "settings/FolderCredentialStore.h"
 #include "ui_Form1.h"
 
 #include <QFile>
@@ -26,9 +27,11 @@ struct LateStore
     LateStore()
     {
         platform.store.holdAnswers = true;
-        platform.store.entries.insert(QStringLiteral("RconPassword"), QStringLiteral("stored"));
-        platform.store.entries.insert(QStringLiteral("Password"), QStringLiteral("join"));
+        platform.store.entries.insert(entry("RconPassword"), QStringLiteral("stored"));
+        platform.store.entries.insert(entry("Password"), QStringLiteral("join"));
     }
+    /// The name of key's entry in the platform's store.
+    QString entry(const char* key) const { return FolderCredentialStore::entryName(dir.path(), QLatin1String(key)); }
     FakePlatform platform;
     QTemporaryDir dir;
 };
@@ -91,7 +94,7 @@ private Q_SLOTS:
             QTest::mouseClick(ui.Command2, Qt::LeftButton);
         QCOMPARE(w.timer1().isActive(), goWentBeforeTheAnswer);
 
-        t.platform.store.answerHeld(QStringLiteral("Password"));
+        t.platform.store.answerHeld(t.entry("Password"));
         QCOMPARE(ui.password->text(), QStringLiteral("join"));
         QCOMPARE(w.timer1().isActive(), goWentBeforeTheAnswer); // the rcon password is still awaited
         t.platform.store.answerHeld();
@@ -142,12 +145,12 @@ private Q_SLOTS:
             QTest::keyClicks(w.controls().Rconpassword, typed);
             w.close();
             // An answer that comes while the window goes away changes nothing.
-            t.platform.store.answerHeld(QStringLiteral("Password"));
+            t.platform.store.answerHeld(t.entry("Password"));
             QCOMPARE(w.controls().password->text(), QString());
         }
         t.platform.store.answerHeld(); // after the window is gone
-        QCOMPARE(t.platform.store.entries.value(QStringLiteral("RconPassword")), storedAfter);
-        QCOMPARE(t.platform.store.entries.value(QStringLiteral("Password")), QStringLiteral("join"));
+        QCOMPARE(t.platform.store.entries.value(t.entry("RconPassword")), storedAfter);
+        QCOMPARE(t.platform.store.entries.value(t.entry("Password")), QStringLiteral("join"));
         QFile ini(t.dir.filePath(QStringLiteral("kr3.ini")));
         QVERIFY(ini.open(QIODevice::ReadOnly));
         const QByteArray saved = ini.readAll();
