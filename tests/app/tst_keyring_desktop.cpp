@@ -45,6 +45,12 @@ private Q_SLOTS:
             QSKIP("needs the headless desktop with its keyring (run inside scripts/with-desktop)");
     }
     void init() { messages.clear(); }
+    // A row that failed half-way leaves the keyring locked: the next starts from an open one.
+    void cleanup()
+    {
+        if (keyringLocked())
+            QVERIFY(unlockKeyring());
+    }
 
     // The window's passwords and two saved servers' were stored while the keyring was open. Now it
     // starts locked: whatever the user answers, and whenever, nothing stored is lost, one prompt
@@ -123,9 +129,8 @@ private Q_SLOTS:
         QCOMPARE(calls.count(QStringLiteral("Prompt")), 1);
 
         // Every entry is still there; the rcon password's holds what the box held at the end.
-        std::optional<UnlockPromptAnswer> again;
         if (keyringLocked())
-            again.emplace(0, UnlockPromptAnswer::Unlock);
+            QVERIFY(unlockKeyring());
         SecretServiceStore keyring;
         FolderCredentialStore copy(keyring, dir.path());
         using Answer = std::pair<std::optional<QString>, QString>;

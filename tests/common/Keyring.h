@@ -103,10 +103,32 @@ private:
 /// True while the unlock prompt's dialog is on screen.
 inline bool unlockPromptShown()
 {
-    return QProcess::execute(QStringLiteral("xdotool"),
-                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
-                              QStringLiteral("gcr-prompter")})
-        == 0;
+    QProcess search;
+    search.setStandardOutputFile(QProcess::nullDevice());
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--classname"),
+                  QStringLiteral("gcr-prompter")});
+    return search.waitForFinished() && search.exitStatus() == QProcess::NormalExit && search.exitCode() == 0;
+}
+
+/// Unlocks the default collection through its prompt, answered at once; true when it is unlocked then.
+inline bool unlockKeyring()
+{
+    const QList<QDBusObjectPath> collection {QDBusObjectPath(defaultCollection())};
+    const QDBusMessage reply = secretServiceCall(QStringLiteral("Unlock"), QVariant::fromValue(collection));
+    if (reply.arguments().size() < 2)
+        return false;
+    const QString prompt = qvariant_cast<QDBusObjectPath>(reply.arguments().at(1)).path();
+    if (prompt != QLatin1String("/")) {
+        UnlockPromptAnswer user(0, UnlockPromptAnswer::Unlock);
+        QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"), prompt,
+                                           QStringLiteral("org.freedesktop.Secret.Prompt"), QStringLiteral("Prompt"))
+            << QString());
+        if (!user.given())
+            return false;
+    }
+    return QTest::qWaitFor([] { return !keyringLocked(); }, 10000);
 }
 
 /// The method calls the secret service is asked, by anyone on the session bus, from construction on.

@@ -25,6 +25,13 @@ class TestSecretService : public QObject
     QString key = QStringLiteral("test-entry-%1").arg(QCoreApplication::applicationPid());
 
 private Q_SLOTS:
+    // A row that failed half-way leaves the keyring locked: the next starts from an open one.
+    void cleanup()
+    {
+        if (!qEnvironmentVariableIsSet(kChildMarker) && keyringLocked())
+            QVERIFY(unlockKeyring());
+    }
+
     void writeReadAndRemove()
     {
         if (qEnvironmentVariableIsSet(kChildMarker))
