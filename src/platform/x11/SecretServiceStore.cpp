@@ -351,6 +351,18 @@ void SecretServiceStore::call(const QDBusMessage& message, std::function<void(co
                      });
 }
 
+bool SecretServiceStore::Wait::join(Then then)
+{
+    m_waiters.append(std::move(then));
+    return m_waiters.size() == 1;
+}
+
+void SecretServiceStore::Wait::finish(const QString& error)
+{
+    for (const Then& waiter : std::exchange(m_waiters, {}))
+        waiter(error);
+}
+
 void SecretServiceStore::whenSessionOpen(Then then)
 {
     if (!m_session.isEmpty()) {
@@ -358,13 +370,9 @@ void SecretServiceStore::whenSessionOpen(Then then)
         return;
     }
     // Whoever asks while it is being opened waits for the same session.
-    m_sessionWaiters.append(std::move(then));
-    if (m_sessionWaiters.size() > 1)
+    if (!m_sessionWait.join(std::move(then)))
         return;
-    auto finish = [this](const QString& error) {
-        for (const Then& waiter : std::exchange(m_sessionWaiters, {}))
-            waiter(error);
-    };
+    auto finish = [this](const QString& error) { m_sessionWait.finish(error); };
     call(
         openSessionCall(),
         [this, finish](const QDBusMessage& opened) {
@@ -392,13 +400,9 @@ void SecretServiceStore::whenUnlocked(const QList<QDBusObjectPath>& locked, Then
         return;
     }
     // Reads that find locked entries while the unlock is under way wait for it: one prompt for all.
-    m_unlockWaiters.append(std::move(then));
-    if (m_unlockWaiters.size() > 1)
+    if (!m_unlockWait.join(std::move(then)))
         return;
-    auto finish = [this](const QString& error) {
-        for (const Then& waiter : std::exchange(m_unlockWaiters, {}))
-            waiter(error);
-    };
+    auto finish = [this](const QString& error) { m_unlockWait.finish(error); };
     call(
         unlockCall(locked),
         [this, finish](const QDBusMessage& unlocked) {

@@ -61,9 +61,21 @@ private:
 
     QString m_service;
     int m_timeoutMs;
+    /// The reads waiting for one thing under way: the first to join starts it, and all hear its end.
+    class Wait
+    {
+    public:
+        /// True when then is the first, which is to start the work.
+        bool join(Then then);
+        void finish(const QString& error);
+
+    private:
+        QList<Then> m_waiters;
+    };
+
     QString m_session; // the path of the session, opened once, used for every secret
-    QList<Then> m_sessionWaiters; // while the session is being opened
-    QList<Then> m_unlockWaiters; // while the unlock (and its prompt) is under way
+    Wait m_sessionWait; // while the session is being opened
+    Wait m_unlockWait; // while the unlock (and its prompt) is under way
     bool m_prompting = false;
     QString m_unlockRefused; // the prompt was dismissed: why every later unlock fails at once
 };
