@@ -189,9 +189,14 @@ private Q_SLOTS:
         QFETCH(QString, file);
         test::MessageRecorder messages;
         FakePlatform platform;
-        const QString alpha = SavedServers::credentialKey(QStringLiteral("Alpha"));
-        const QString bravo = SavedServers::credentialKey(QStringLiteral("Bravo"));
-        const QString charlie = SavedServers::credentialKey(QStringLiteral("Charlie"));
+        QTemporaryDir dir;
+        // The names of the servers' entries in the platform's store.
+        const auto entry = [&dir](const char* name) {
+            return FolderCredentialStore::entryName(dir.path(), SavedServers::credentialKey(QLatin1String(name)));
+        };
+        const QString alpha = entry("Alpha");
+        const QString bravo = entry("Bravo");
+        const QString charlie = entry("Charlie");
         platform.store.entries.insert(alpha, QStringLiteral("alpha-pw"));
         platform.store.entries.insert(bravo, QStringLiteral("bravo-pw"));
         const QMap<QString, QByteArray> before {
@@ -204,7 +209,6 @@ private Q_SLOTS:
             {QStringLiteral("RawCommandHistory.txt"), "dumpuser 3\r\n"},
             {QStringLiteral("ConsoleSayHistory.txt"), "hello all\r\n"},
         };
-        QTemporaryDir dir;
         // A folder standing where the file is: it exists and cannot be read, even for root.
         QVERIFY(QDir(dir.path()).mkdir(file));
         {
@@ -244,9 +248,10 @@ private Q_SLOTS:
     {
         test::MessageRecorder messages;
         FakePlatform platform;
-        const QString alpha = SavedServers::credentialKey(QStringLiteral("Alpha"));
-        platform.store.entries.insert(alpha, QStringLiteral("alpha-pw"));
         QTemporaryDir dir;
+        const QString alpha
+            = FolderCredentialStore::entryName(dir.path(), SavedServers::credentialKey(QStringLiteral("Alpha")));
+        platform.store.entries.insert(alpha, QStringLiteral("alpha-pw"));
         const QString file = dir.filePath(QStringLiteral("SavedServers.txt"));
         {
             QFile old(file);
@@ -270,7 +275,8 @@ private Q_SLOTS:
             w.close();
         }
         QCOMPARE(platform.store.entries.value(alpha), QStringLiteral("alpha-pw"));
-        QVERIFY(!platform.store.entries.contains(SavedServers::credentialKey(QStringLiteral("Bravo"))));
+        QVERIFY(!platform.store.entries.contains(
+            FolderCredentialStore::entryName(dir.path(), SavedServers::credentialKey(QStringLiteral("Bravo")))));
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages.first().contains(QStringLiteral("could not be saved")), qPrintable(messages.first()));
         QVERIFY(messages.first().split(u'\n').contains(QStringLiteral("SavedServers.txt")));

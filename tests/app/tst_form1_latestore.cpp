@@ -2,11 +2,13 @@
 // late answer neither loses nor confuses a password.
 #include "Form1.h"
 #include "MessageRecorder.h"
+#include "SavedServersMenu.h"
 #include "UdpPeer.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/FolderCredentialStore.h"
 #include "ui_Form1.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -156,6 +158,33 @@ private Q_SLOTS:
         const QByteArray saved = ini.readAll();
         QVERIFY(saved.contains("\r\nRconPassword=\r\n"));
         QVERIFY(!saved.contains("typed") && !saved.contains("stored"));
+        QVERIFY(messages.isEmpty());
+    }
+
+    // A saved server chosen while its password is still on its way leaves the rcon password box
+    // empty; the window closed then has read no password for the box, and writes none.
+    void shutDownWhileAChosenServersPasswordIsAwaited()
+    {
+        LateStore t;
+        t.platform.store.entries.insert(t.entry("SavedServer Alpha"), QStringLiteral("alpha"));
+        QFile list(QDir(t.dir.path()).filePath(QStringLiteral("SavedServers.txt")));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("Alpha\t127.0.0.1:1\r\n");
+        list.close();
+        {
+            Form1 w(t.platform, t.dir.path());
+            w.show();
+            QTRY_COMPARE(t.platform.store.heldReads(), 5); // four passwords and Alpha's
+            t.platform.store.answerHeld(t.entry("RconPassword"));
+            QCOMPARE(w.controls().Rconpassword->text(), QStringLiteral("stored"));
+            test::chooseServer(w, QStringLiteral("Alpha"));
+            QCOMPARE(w.controls().Server->text(), QStringLiteral("127.0.0.1:1"));
+            QCOMPARE(w.controls().Rconpassword->text(), QString());
+            w.close();
+        }
+        t.platform.store.answerHeld();
+        QCOMPARE(t.platform.store.entries.value(t.entry("RconPassword")), QStringLiteral("stored"));
+        QCOMPARE(t.platform.store.entries.value(t.entry("SavedServer Alpha")), QStringLiteral("alpha"));
         QVERIFY(messages.isEmpty());
     }
 
