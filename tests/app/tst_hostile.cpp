@@ -519,13 +519,15 @@ private Q_SLOTS:
             w->show();
             handle(setup);
         };
+        const auto bytes = [](const QList<QByteArray>& replies) {
+            return std::accumulate(replies.begin(), replies.end(), qint64(0),
+                                   [](qint64 sum, const QByteArray& d) { return sum + d.size(); });
+        };
         const test::Growth growth
             = test::fourfoldGrowth([&](int quarters) { handle(quarters == 1 ? quarter : full); }, 1, 3, freshWindow);
         qInfo("FIGURES pathological '%s': datagrams=%lld bytes=%lld players=%lld quarterCost=%lld fullCost=%lld "
               "ratio=%.2f",
-              QTest::currentDataTag(), qint64(setup.size() + full.size()),
-              std::accumulate(full.begin(), full.end(), qint64(0),
-                              [](qint64 s, const QByteArray& d) { return s + d.size(); }),
+              QTest::currentDataTag(), qint64(setup.size() + full.size()), bytes(setup) + bytes(full),
               qint64(w->replyIntake().players().size()), growth.small, growth.large, growth.ratio());
         QVERIFY2(growth.ratio() <= test::kLinearAtMost, qPrintable(growth.describe(1)));
 
