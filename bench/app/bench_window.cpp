@@ -118,13 +118,13 @@ void BM_LargestSlotCountThroughWindow(benchmark::State& state)
 }
 BENCHMARK(BM_LargestSlotCountThroughWindow)->Unit(benchmark::kMillisecond);
 
-// A status reply of 64 rows shown on that list of 32,767 lines, paint included.
-void BM_StatusReplyOnLargestSlotCount(benchmark::State& state)
+// Status tables of `rows` rows on that list of 32,767 lines, through the handler with its paint.
+void tablesOnLargestSlotCount(benchmark::State& state, int rows)
 {
     Window t;
     t.w.Winsock1_DataArrival(bench::variableReply("sv_maxclients", 32767));
     QApplication::processEvents();
-    const QByteArray tables[] = {bench::statusReply(64, 0), bench::statusReply(64, 1)};
+    const QByteArray tables[] = {bench::statusReply(rows, 0), bench::statusReply(rows, 1)};
     int i = 0;
     for (auto _ : state) {
         t.w.Winsock1_DataArrival(tables[i++ & 1]);
@@ -134,23 +134,20 @@ void BM_StatusReplyOnLargestSlotCount(benchmark::State& state)
     if (t.w.controls().ListView1->topLevelItemCount() != 32767)
         state.SkipWithError("the list does not hold 32,767 lines");
 }
+
+// A 64-slot server's table shown on that list.
+void BM_StatusReplyOnLargestSlotCount(benchmark::State& state)
+{
+    tablesOnLargestSlotCount(state, 64);
+}
 BENCHMARK(BM_StatusReplyOnLargestSlotCount)->Unit(benchmark::kMillisecond);
 
-// Replies no real server sends, each through the handler with its paint: a table of 10,000 rows on
-// 32,767 slots (739 kB in one call, beyond what a datagram carries), and the largest datagram UDP
-// carries, 65,507 bytes of every byte value after the header.
+// Replies no real server sends: a table of 10,000 rows on 32,767 slots (739 kB in one call, beyond
+// what a datagram carries), and the largest datagram UDP carries, 65,507 bytes of every byte value
+// after the header.
 void BM_TenThousandRowTableThroughWindow(benchmark::State& state)
 {
-    Window t;
-    t.w.Winsock1_DataArrival(bench::variableReply("sv_maxclients", 32767));
-    QApplication::processEvents();
-    const QByteArray tables[] = {bench::statusReply(10000, 0), bench::statusReply(10000, 1)};
-    int i = 0;
-    for (auto _ : state) {
-        t.w.Winsock1_DataArrival(tables[i++ & 1]);
-        QApplication::processEvents();
-        t.drainWhenLong(state);
-    }
+    tablesOnLargestSlotCount(state, 10000);
 }
 BENCHMARK(BM_TenThousandRowTableThroughWindow)->Unit(benchmark::kMillisecond);
 
