@@ -103,6 +103,70 @@ BENCHMARK(BM_StatusReplyThroughWindowPainted)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
+// The player list of a server that claims 32,767 slots, built through the handler with its paint:
+// replies of 32,767 and 32,766 slots in turn, so that each builds the list anew.
+void BM_LargestSlotCountThroughWindow(benchmark::State& state)
+{
+    Window t;
+    int i = 0;
+    for (auto _ : state) {
+        t.w.Winsock1_DataArrival(bench::variableReply("sv_maxclients", 32767 - (i++ & 1)));
+        QApplication::processEvents();
+    }
+    if (t.w.controls().ListView1->topLevelItemCount() < 32766)
+        state.SkipWithError("the list was not built");
+}
+BENCHMARK(BM_LargestSlotCountThroughWindow)->Unit(benchmark::kMillisecond);
+
+// Status tables of `rows` rows on that list of 32,767 lines, through the handler with its paint.
+void tablesOnLargestSlotCount(benchmark::State& state, int rows)
+{
+    Window t;
+    t.w.Winsock1_DataArrival(bench::variableReply("sv_maxclients", 32767));
+    QApplication::processEvents();
+    const QByteArray tables[] = {bench::statusReply(rows, 0), bench::statusReply(rows, 1)};
+    int i = 0;
+    for (auto _ : state) {
+        t.w.Winsock1_DataArrival(tables[i++ & 1]);
+        QApplication::processEvents();
+        t.drainWhenLong(state);
+    }
+    if (t.w.controls().ListView1->topLevelItemCount() != 32767)
+        state.SkipWithError("the list does not hold 32,767 lines");
+}
+
+// A 64-slot server's table shown on that list.
+void BM_StatusReplyOnLargestSlotCount(benchmark::State& state)
+{
+    tablesOnLargestSlotCount(state, 64);
+}
+BENCHMARK(BM_StatusReplyOnLargestSlotCount)->Unit(benchmark::kMillisecond);
+
+// Replies no real server sends: a table of 10,000 rows on 32,767 slots (739 kB in one call, beyond
+// what a datagram carries), and the largest datagram UDP carries, 65,507 bytes of every byte value
+// after the header.
+void BM_TenThousandRowTableThroughWindow(benchmark::State& state)
+{
+    tablesOnLargestSlotCount(state, 10000);
+}
+BENCHMARK(BM_TenThousandRowTableThroughWindow)->Unit(benchmark::kMillisecond);
+
+void BM_LargestRandomDatagramThroughWindow(benchmark::State& state)
+{
+    Window t;
+    QByteArray datagram = bench::replyHeader();
+    quint32 x = 99;
+    while (datagram.size() < 65507) {
+        x = x * 1664525u + 1013904223u; // any bytes will do, the same every run
+        datagram += char(x >> 24);
+    }
+    for (auto _ : state) {
+        t.w.Winsock1_DataArrival(datagram);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_LargestRandomDatagramThroughWindow)->Unit(benchmark::kMillisecond);
+
 // One short reply into the shown console while it holds 9,900 characters.
 void BM_ConsoleAppendNearFull(benchmark::State& state)
 {

@@ -56,6 +56,22 @@ void BM_StatusReplyCore(benchmark::State& state)
 }
 BENCHMARK(BM_StatusReplyCore)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
+// The largest slot count and a table of 10,000 rows: a fresh intake told of 32,767 slots, then
+// handling the table (the ban check and the high-ping strikes of every row included).
+void BM_LargestTableCore(benchmark::State& state)
+{
+    const QByteArray table = bench::statusReply(10000, 0);
+    for (auto _ : state) {
+        WindowState st;
+        SendQueue queue;
+        BenchHost host;
+        ReplyIntake intake(st, queue, host);
+        intake.handleDatagram(bench::variableReply("sv_maxclients", 32767));
+        benchmark::DoNotOptimize(intake.handleDatagram(table));
+    }
+}
+BENCHMARK(BM_LargestTableCore)->Unit(benchmark::kMillisecond);
+
 // Cutting the 64 rows of a table, the parser's innermost work.
 void BM_CutStatusRows(benchmark::State& state)
 {

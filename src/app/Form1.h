@@ -214,6 +214,12 @@ private:
     void setupSettings();
     void startPasswordReads();
     void passwordAnswered(const QString& key, const std::optional<QString>& value, const QString& error);
+    /// True while box is empty and the password it is to show is still on its way from the store.
+    bool passwordAwaited(const QLineEdit* box) const;
+    /// Runs the actions waiting for passwords whose passwords are all known now.
+    void runWaitingActions();
+    /// Says in the state line which shared credential entries this copy took over, once they are.
+    void showTakeOvers();
 
     // Views, in window units of 1/1440 inch (15 to a pixel).
     void setOuterWidth(int twips);
@@ -262,6 +268,7 @@ private:
     // (end)
 
     // --- settings state
+    std::shared_ptr<class FolderCredentialStore> m_credentials; // this copy's entries in the platform's store
     std::shared_ptr<class PasswordKeeper> m_passwords;
     QString m_fallbackFolder;
     /// Settings and list files (and the additions' files) that exist but could not be read at start:
@@ -271,7 +278,7 @@ private:
     struct WaitingAction
     {
         const QObject* button;
-        QStringList keys;
+        QList<const QLineEdit*> boxes;
         std::function<void()> action;
     };
     QList<WaitingAction> m_waitingForPasswords;
@@ -286,6 +293,8 @@ private:
     void setupCopy();
     void loadAdditions();
     void loadSavedServers();
+    void startSavedServerReads();
+    void savedServerAnswered(const QString& name, const std::optional<QString>& value, const QString& error);
     /// Adds the names of files not saved to notSaved; returns the saved servers whose password
     /// could not be stored.
     QStringList saveAdditions(QStringList& notSaved);
@@ -295,6 +304,8 @@ private:
     void rememberServer();
     /// The saved servers or their marks changed: written at once.
     void savedServersChanged();
+    /// A saved server into the boxes, as the saved servers' menu does; false when there is none.
+    bool chooseSavedServer(const QString& name);
     void copyPlayer(int column);
     void setupWatch();
     void watchSavedServers();
@@ -311,6 +322,10 @@ private:
     CommandHistory m_history[2];
     SavedServers m_savedServers;
     bool m_storeProblemSaid = false;
+    /// The saved server whose password the rcon password box was last given (or is to be given once
+    /// the store answers); none once the user types in the box.
+    std::optional<QString> m_passwordFromServer;
+    qsizetype m_takeOversShown = 0;
     QMenu* m_serversMenu = nullptr;
     QWidget* m_rememberPanel = nullptr;
     class ServerWatch* m_watch = nullptr; // owned; deleted first, while the controls it updates are there

@@ -1,6 +1,6 @@
 #include "Form1.h"
 
-#include "platform/Platform.h"
+#include "settings/FolderCredentialStore.h"
 #include "ui_Form1.h"
 
 #include <QFileInfo>
@@ -40,7 +40,7 @@ QStringList Form1::saveAdditions(QStringList& notSaved)
             notSaved << file;
     }
     QStringList passwordsNotSaved;
-    if (!m_savedServers.save(savedServersFilePath(), m_platform.credentials(), &passwordsNotSaved))
+    if (!m_savedServers.save(savedServersFilePath(), *m_credentials, &passwordsNotSaved))
         notSaved << QLatin1String(SavedServers::kFileName);
     return passwordsNotSaved;
 }

@@ -1,7 +1,7 @@
 #include "Form1.h"
 
 #include "platform/Platform.h"
-#include "settings/PasswordKeeper.h"
+#include "settings/FolderCredentialStore.h"
 #include "ui_Form1.h"
 
 #include <QCheckBox>
@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace keldrin {
@@ -24,6 +25,8 @@ void Form1::setupSavedServers()
     m_serversMenu = new QMenu(tr("Saved servers"), this);
     m_serversMenu->setObjectName(QStringLiteral("mnuServers"));
     connect(ui->SavedServers, &QPushButton::clicked, this, &Form1::SavedServers_Click);
+    // Typed over, the box no longer shows a saved server's password, nor waits for one.
+    connect(ui->Rconpassword, &QLineEdit::textEdited, this, [this] { m_passwordFromServer.reset(); });
 
     // A small panel rather than a dialog: it asks for the name without holding up the window.
     auto* panel = new QFrame(this, Qt::Popup);
@@ -63,11 +66,7 @@ void Form1::setupSavedServers()
 
 void Form1::loadSavedServers()
 {
-    // The credential store found out of reach for the window's passwords is not asked again.
-    m_savedServers.load(settingsReadPath(QLatin1String(SavedServers::kFileName)), m_platform.credentials(),
-                        m_passwords->lastError());
-    // That case was told at start; a failure found only here is told in the menu.
-    m_storeProblemSaid = !m_passwords->lastError().isEmpty();
+    m_savedServers.load(settingsReadPath(QLatin1String(SavedServers::kFileName)));
     watchSavedServers();
 }
 
@@ -78,6 +77,49 @@ void Form1::savedServersChanged()
         logServers(tr("%1 could not be saved now; it is tried again when Keldrin closes")
                        .arg(QLatin1String(SavedServers::kFileName)));
     watchSavedServers();
+}
+
+void Form1::startSavedServerReads()
+{
+    // Asked with the window's own passwords: all wait for the same unlock of the store.
+    for (const SavedServer& server : m_savedServers.servers()) {
+        if (!server.awaited)
+            continue;
+        m_credentials->readLater(SavedServers::credentialKey(server.name),
+                                 [window = QPointer<Form1>(this),
+                                  name = server.name](const std::optional<QString>& value, const QString& error) {
+                                     if (window)
+                                         window->savedServerAnswered(name, value, error);
+                                 });
+    }
+}
+
+void Form1::savedServerAnswered(const QString& name, const std::optional<QString>& value, const QString& error)
+{
+    if (m_unloaded)
+        return;
+    m_savedServers.answer(name, value, error);
+    // Chosen while its password was on its way: the box takes it now, unless the user typed meanwhile.
+    const SavedServer* server = m_savedServers.find(name);
+    if (m_passwordFromServer == name && server && server->password && ui->Rconpassword->text().isEmpty()
+        && !ui->Rconpassword->isModified())
+        ui->Rconpassword->setText(*server->password);
+    showTakeOvers();
+    // A watched server starts once its password is known.
+    watchSavedServers();
+    runWaitingActions();
+}
+
+bool Form1::chooseSavedServer(const QString& name)
+{
+    const SavedServer* chosen = m_savedServers.find(name);
+    if (!chosen)
+        return false;
+    ui->Server->setText(chosen->address);
+    // Empty while its password is not known: the one in the box belongs to another server.
+    ui->Rconpassword->setText(chosen->password.value_or(QString()));
+    m_passwordFromServer = name;
+    return true;
 }
 
 void Form1::SavedServers_Click()
@@ -98,12 +140,7 @@ void Form1::showServersMenu()
         QAction* use = menu->addAction(QStringLiteral("%1  (%2)").arg(server.name, server.address));
         const QString name = server.name;
         // Fills the boxes only: Go connects, as it always does.
-        connect(use, &QAction::triggered, this, [this, name] {
-            if (const SavedServer* chosen = m_savedServers.find(name)) {
-                ui->Server->setText(chosen->address);
-                ui->Rconpassword->setText(chosen->password);
-            }
-        });
+        connect(use, &QAction::triggered, this, [this, name] { chooseSavedServer(name); });
     }
     if (!m_storeProblemSaid && !m_savedServers.storeError().isEmpty()) {
         menu->addAction(tr("Passwords are not saved: the credential store cannot be reached"))->setEnabled(false);

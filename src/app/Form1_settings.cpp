@@ -2,6 +2,7 @@
 
 #include "MessageBox.h"
 #include "platform/Platform.h"
+#include "settings/FolderCredentialStore.h"
 #include "settings/ListFile.h"
 #include "settings/PasswordKeeper.h"
 #include "settings/PrivateProfile.h"
@@ -98,7 +99,8 @@ void Form1::setupSettings()
         m_settingsFolder = folders.folder;
         m_fallbackFolder = folders.fallback;
     }
-    m_passwords = std::make_shared<PasswordKeeper>(m_platform.credentials());
+    m_credentials = std::make_shared<FolderCredentialStore>(m_platform.credentials(), m_settingsFolder);
+    m_passwords = std::make_shared<PasswordKeeper>(*m_credentials);
 }
 
 QString Form1::settingsFilePath() const
@@ -155,22 +157,24 @@ void Form1::LoadSettings()
 
 void Form1::startPasswordReads()
 {
-    CredentialStore& store = m_platform.credentials();
     for (const QString& key : std::exchange(m_passwordReads, {})) {
-        store.readLater(
+        m_credentials->readLater(
             key, [window = QPointer<Form1>(this), key](const std::optional<QString>& value, const QString& error) {
                 if (window)
                     window->passwordAnswered(key, value, error);
             });
     }
+    startSavedServerReads();
 }
 
 bool Form1::passwordsPending() const
 {
     if (!m_passwordReads.isEmpty())
         return true;
+    const auto& servers = m_savedServers.servers();
     return std::any_of(kSettingKeys.begin(), kSettingKeys.end(),
-                       [this](const auto& key) { return m_passwords->pending(QLatin1String(key.name)); });
+                       [this](const auto& key) { return m_passwords->pending(QLatin1String(key.name)); })
+        || std::any_of(servers.begin(), servers.end(), [](const SavedServer& server) { return server.awaited; });
 }
 
 void Form1::passwordAnswered(const QString& key, const std::optional<QString>& value, const QString& error)
@@ -184,22 +188,38 @@ void Form1::passwordAnswered(const QString& key, const std::optional<QString>& v
         if (QLatin1String(kSettingKeys[i].name) != key)
             continue;
         auto* box = static_cast<QLineEdit*>(controls[i]);
-        // Whatever the user typed meanwhile, even a box typed into and emptied again, wins.
-        if (box->text().isEmpty() && !box->isModified())
+        // Whatever the user typed meanwhile, even a box typed into and emptied again, wins; so does
+        // a saved server chosen meanwhile.
+        if (box->text().isEmpty() && !box->isModified() && !(box == ui->Rconpassword && m_passwordFromServer))
             box->setText(password);
     }
     const QString notice = m_passwords->takeStartupNotice();
     if (!notice.isEmpty()) {
+        m_storeProblemSaid = true;
         MessageBox::show(this,
                          tr("The credential store cannot be reached (%1).\n\nPasswords typed in this run are kept "
                             "until Keldrin closes and are not saved.")
                              .arg(notice));
     }
+    showTakeOvers();
+    runWaitingActions();
+}
 
+bool Form1::passwordAwaited(const QLineEdit* box) const
+{
+    if (!box->text().isEmpty())
+        return false;
+    if (box == ui->Rconpassword && m_passwordFromServer)
+        return m_savedServers.pending(*m_passwordFromServer);
+    return m_passwords->pending(passwordKeyOf(*ui, box));
+}
+
+void Form1::runWaitingActions()
+{
     // In the order the buttons were pressed, each as soon as its own passwords are known.
     for (qsizetype i = 0; i < m_waitingForPasswords.size();) {
-        const QStringList& keys = m_waitingForPasswords[i].keys;
-        if (std::any_of(keys.begin(), keys.end(), [this](const QString& k) { return m_passwords->pending(k); })) {
+        const QList<const QLineEdit*>& boxes = m_waitingForPasswords[i].boxes;
+        if (std::any_of(boxes.begin(), boxes.end(), [this](const QLineEdit* box) { return passwordAwaited(box); })) {
             ++i;
             continue;
         }
@@ -210,15 +230,29 @@ void Form1::passwordAnswered(const QString& key, const std::optional<QString>& v
     }
 }
 
+void Form1::showTakeOvers()
+{
+    const QStringList& keys = m_credentials->takenOver();
+    if (keys.size() == m_takeOversShown)
+        return;
+    m_takeOversShown = keys.size();
+    const QString serverPrefix = SavedServers::credentialKey({});
+    QStringList names;
+    for (const QString& key : keys)
+        names << (key.startsWith(serverPrefix) ? tr("saved server %1").arg(key.mid(serverPrefix.size())) : key);
+    m_linkMonitor.setRemark(
+        tr("This copy took over the stored passwords that every copy shared: %1").arg(names.join(QLatin1String(", "))));
+    showLinkState();
+}
+
 void Form1::whenPasswordsKnown(const QObject* button, std::initializer_list<QLineEdit*> boxes,
                                std::function<void()> action)
 {
     cancelWaiting(button);
-    QStringList awaited;
-    for (QLineEdit* box : boxes) {
-        const QString key = passwordKeyOf(*ui, box);
-        if (box->text().isEmpty() && m_passwords->pending(key))
-            awaited << key;
+    QList<const QLineEdit*> awaited;
+    for (const QLineEdit* box : boxes) {
+        if (passwordAwaited(box))
+            awaited << box;
     }
     if (awaited.isEmpty())
         action();
@@ -242,6 +276,11 @@ void Form1::SaveSettings()
     std::array<QStringList, kListFiles.size()> lists;
     for (size_t i = 0; i < kListFiles.size(); ++i)
         lists[i] = listItems(findChild<QListWidget*>(QLatin1String(kListFiles[i].list)));
+    // The rcon password box holds a saved server's password that never came from the store (the
+    // server may have been forgotten since): what it shows says nothing about the password.
+    const SavedServer* fromServer = m_passwordFromServer ? m_savedServers.find(*m_passwordFromServer) : nullptr;
+    const bool passwordUnknown
+        = m_passwordFromServer && ui->Rconpassword->text().isEmpty() && (!fromServer || !fromServer->password);
 
     const QString section = QLatin1String(kSettingsSection);
     const QString path = settingsFilePath();
@@ -250,7 +289,10 @@ void Form1::SaveSettings()
     for (size_t i = 0; i < kSettingKeys.size(); ++i) {
         const QString name = QLatin1String(kSettingKeys[i].name);
         std::optional<QString> value = values[i];
-        if (kSettingKeys[i].kind == SettingKind::Password)
+        // A saved server's password that never came from the store leaves the key as it is.
+        if (controls[i] == ui->Rconpassword && passwordUnknown)
+            value = std::nullopt;
+        else if (kSettingKeys[i].kind == SettingKind::Password)
             value = m_passwords->save(name, values[i]);
         if (value)
             toWrite.append({name, *value});

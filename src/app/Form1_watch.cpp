@@ -106,13 +106,9 @@ void Form1::ServerList_Check(const QString& name, bool watched)
 
 void Form1::ServerList_DblClick(const QString& name)
 {
-    const SavedServer* server = m_savedServers.find(name);
-    if (!server)
-        return;
     // As choosing it from the saved servers and pressing Go.
-    ui->Server->setText(server->address);
-    ui->Rconpassword->setText(server->password);
-    ui->Command1->click();
+    if (chooseSavedServer(name))
+        ui->Command1->click();
 }
 
 void Form1::logServers(const QString& line)

@@ -86,6 +86,8 @@ QString LinkMonitor::text() const
     case State::NotConnected:
         switch (m_reason) {
         case Reason::NeverStarted:
+            if (!m_remark.isEmpty())
+                return QStringLiteral("Not connected. ") + m_remark;
             return QStringLiteral("Not connected: type host:port and the rcon password, then press Go");
         case Reason::Stopped:
             return QStringLiteral("Not connected: stopped, press Go to carry on");

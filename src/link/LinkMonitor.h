@@ -36,6 +36,10 @@ public:
     /// statusPolled: this tick queued the periodic status poll.
     void tick(bool awaitingAnswer, bool statusPolled);
 
+    /// Something about this run the user should hear before pressing Go, said in place of the words
+    /// for a link never started; empty for nothing.
+    void setRemark(const QString& remark) { m_remark = remark; }
+
     State state() const;
     /// One line in plain words; the state never shows by colour alone.
     QString text() const;
@@ -62,6 +66,7 @@ private:
     Refusal m_refusal = Refusal::None;
     int m_pollsSinceStatus = 0;
     QDateTime m_lastStatusAt;
+    QString m_remark;
 };
 
 } // namespace keldrin

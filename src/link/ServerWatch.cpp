@@ -50,7 +50,7 @@ void ServerWatch::follow(const QList<SavedServer>& servers)
         }
         kept.append(watcher);
         watcher->setPaused(sameServer(server.address, m_focused));
-        watcher->setTarget(server.address, server.password);
+        watcher->setTarget(server.address, server.password, server.awaited);
     }
     // Those no longer watched (or forgotten) go at once, and their sockets with them.
     qDeleteAll(std::exchange(m_watchers, kept));

@@ -94,13 +94,15 @@ WatchedServer::WatchedServer(const QString& name, ReplyHost& rules, Clock clock,
 
 WatchedServer::~WatchedServer() = default;
 
-void WatchedServer::setTarget(const QString& address, const QString& password)
+void WatchedServer::setTarget(const QString& address, const std::optional<QString>& password, bool awaited)
 {
-    if (m_configured && address == m_address && password == m_password)
+    const QString known = password.value_or(QString());
+    if (m_configured && address == m_address && known == m_password && awaited == m_awaited)
         return;
     m_configured = true;
     m_address = address;
-    m_password = password;
+    m_password = known;
+    m_awaited = awaited;
     restart();
 }
 
@@ -298,7 +300,7 @@ QString WatchedServer::stateText() const
     if (m_paused)
         return QStringLiteral("in the window");
     if (m_password.isEmpty())
-        return QStringLiteral("no password stored");
+        return m_awaited ? QStringLiteral("waiting for its password") : QStringLiteral("no password stored");
     if (!m_link)
         return QStringLiteral("no host:port");
     return m_link->monitor.brief();

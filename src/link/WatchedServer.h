@@ -29,9 +29,10 @@ public:
     WatchedServer(const QString& name, ReplyHost& rules, Clock clock, QObject* parent = nullptr);
     ~WatchedServer() override;
 
-    /// Where the server is and its password, empty when none is known. The link starts, restarts
-    /// with the new values, or stays quiet when it cannot be polled.
-    void setTarget(const QString& address, const QString& password);
+    /// Where the server is and its password: none while it is awaited from the credential store
+    /// (awaited), or when the store could not give one. The link starts, restarts with the new
+    /// values, or stays quiet when it cannot be polled.
+    void setTarget(const QString& address, const std::optional<QString>& password, bool awaited = false);
     /// While the window's own link serves this server the watcher is quiet: no socket, no queue.
     /// It starts afresh when resumed, as Go does.
     void setPaused(bool paused);
@@ -89,6 +90,7 @@ private:
     QString m_address;
     QString m_password;
     bool m_configured = false;
+    bool m_awaited = false; // its password is still to come from the credential store
     bool m_paused = false;
     bool m_stopped = false;
     bool m_silent = false; // the log said it went silent (or failed): it says so when it answers again

@@ -8,8 +8,9 @@
 
 namespace keldrin {
 
-/// The per-user secret store of the operating system. Calls are synchronous and bounded in time:
-/// an implementation never waits forever (a locked keyring would otherwise wait for an unlock prompt).
+/// The per-user secret store of the operating system. Calls are bounded in time: an implementation
+/// never waits forever for the store itself; readLater() alone may also wait for the user to answer
+/// the store's unlock prompt, which the user can see and cancel.
 class CredentialStore
 {
 public:
@@ -28,8 +29,9 @@ public:
     /// Stores value under key (an empty value removes the entry). False with error set on failure.
     virtual bool write(const QString& key, const QString& value, QString* error) = 0;
     /// Asks for the secret under key and returns at once, without waiting and without an event loop
-    /// of its own: done runs once, later, on this thread, within the store's time-out, unless the
-    /// store is destroyed first. By default read() answers from the event loop.
+    /// of its own: done runs once, later, on this thread, within the store's time-out (not counting
+    /// the time an unlock prompt of the store is open), unless the store is destroyed first. By
+    /// default read() answers from the event loop.
     virtual void readLater(const QString& key, ReadDone done);
 
 protected:

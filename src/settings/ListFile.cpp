@@ -3,34 +3,40 @@
 #include "TextLines.h"
 #include "platform/CodePage.h"
 
-#include <QSaveFile>
-
 namespace keldrin {
 
 QStringList LoadList(const QString& path, bool* unreadable)
 {
-    QStringList items;
     bool notWhole = false;
     // A read error part-way keeps what arrived before it.
     const QByteArray data = readFileBytes(path, &notWhole);
     if (unreadable)
         *unreadable = notWhole;
+    return listItems(data);
+}
+
+bool SaveList(const QString& path, const QStringList& items)
+{
+    return saveWhole(path, listFileBytes(items));
+}
+
+QStringList listItems(const QByteArray& data)
+{
+    QStringList items;
     for (const TextLine& line : splitLines(data))
         items.append(CodePage::toUnicode(line.text));
     return items;
 }
 
-bool SaveList(const QString& path, const QStringList& items)
+QByteArray listFileBytes(const QStringList& items)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
     for (QString item : items) {
         item.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-        file.write(CodePage::fromUnicode(item));
-        file.write("\r\n", 2);
+        bytes += CodePage::fromUnicode(item);
+        bytes += "\r\n";
     }
-    return commitWhole(file);
+    return bytes;
 }
 
 } // namespace keldrin

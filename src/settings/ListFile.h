@@ -17,4 +17,10 @@ QStringList LoadList(const QString& path, bool* unreadable = nullptr);
 /// whole. Line breaks inside an item are dropped so that it stays one item. False on failure.
 bool SaveList(const QString& path, const QStringList& items);
 
+/// The items a list file's bytes hold: what LoadList() gives for a file of those bytes.
+QStringList listItems(const QByteArray& data);
+
+/// The bytes SaveList() writes for items.
+QByteArray listFileBytes(const QStringList& items);
+
 } // namespace keldrin

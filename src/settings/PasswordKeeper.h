@@ -13,8 +13,8 @@ class CredentialStore;
 /// these keys empty; a plain value found there is used and moved into the store at the next save.
 ///
 /// When the store cannot be reached the passwords are kept for this run only: nothing is written in
-/// the clear, nothing in the store is removed, and the store is not asked again this run, so a locked
-/// or absent store costs at most one timeout.
+/// the clear, nothing in the store is removed or overwritten, and the store is not asked again this
+/// run, so an absent store costs at most one time-out and a locked one the user's one answer.
 class PasswordKeeper
 {
 public:

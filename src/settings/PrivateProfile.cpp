@@ -8,7 +8,6 @@
 #include <windows.h>
 #else
 #include <QList>
-#include <QSaveFile>
 #include <optional>
 #endif
 
@@ -131,32 +130,19 @@ void insertLines(QList<Line>& lines, qsizetype at, const QList<QByteArray>& text
 
 } // namespace
 
-QString PrivateProfile::getString(const QString& section, const QString& key, const QString& defaultValue,
-                                  const QString& path)
+std::optional<QString> PrivateProfile::findString(const QByteArray& data, const QString& section, const QString& key)
 {
-    bool unreadable = false;
-    const QByteArray data = readFileBytes(path, &unreadable);
-    if (unreadable)
-        return defaultValue;
     const QList<Line> lines = splitLines(data);
     const Location at = locate(lines, CodePage::fromUnicode(section), CodePage::fromUnicode(key));
     if (at.key < 0)
-        return defaultValue;
+        return std::nullopt;
     const QByteArray value = unquoted(keyLine(lines.at(at.key).text)->value);
     return CodePage::toUnicode(value.left(kMaxValueLength));
 }
 
-bool PrivateProfile::writeString(const QString& section, const QString& key, const QString& value, const QString& path)
+std::optional<QByteArray> PrivateProfile::withStrings(const QByteArray& data, const QString& section,
+                                                      const QList<KeyValue>& values)
 {
-    return writeStrings(section, {KeyValue(key, value)}, path);
-}
-
-bool PrivateProfile::writeStrings(const QString& section, const QList<KeyValue>& values, const QString& path)
-{
-    bool unreadable = false;
-    const QByteArray data = readFileBytes(path, &unreadable);
-    if (unreadable)
-        return false; // never replace a file that could not be read
     QList<Line> lines = splitLines(data);
     const QByteArray sectionBytes = CodePage::fromUnicode(section);
     bool changed = false;
@@ -180,16 +166,36 @@ bool PrivateProfile::writeStrings(const QString& section, const QList<KeyValue>&
         changed = true;
     }
     if (!changed)
-        return true;
+        return std::nullopt;
+    QByteArray bytes;
+    for (const Line& line : std::as_const(lines))
+        bytes += line.text + line.end;
+    return bytes;
+}
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    for (const Line& line : std::as_const(lines)) {
-        file.write(line.text);
-        file.write(line.end);
-    }
-    return commitWhole(file);
+QString PrivateProfile::getString(const QString& section, const QString& key, const QString& defaultValue,
+                                  const QString& path)
+{
+    bool unreadable = false;
+    const QByteArray data = readFileBytes(path, &unreadable);
+    if (unreadable)
+        return defaultValue;
+    return findString(data, section, key).value_or(defaultValue);
+}
+
+bool PrivateProfile::writeString(const QString& section, const QString& key, const QString& value, const QString& path)
+{
+    return writeStrings(section, {KeyValue(key, value)}, path);
+}
+
+bool PrivateProfile::writeStrings(const QString& section, const QList<KeyValue>& values, const QString& path)
+{
+    bool unreadable = false;
+    const QByteArray data = readFileBytes(path, &unreadable);
+    if (unreadable)
+        return false; // never replace a file that could not be read
+    const std::optional<QByteArray> bytes = withStrings(data, section, values);
+    return !bytes || saveWhole(path, *bytes);
 }
 
 #else

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 #include <utility>
 
 namespace keldrin {
@@ -39,6 +41,16 @@ bool writeStrings(const QString& section, const QList<KeyValue>& values, const Q
 /// True when the file exists but cannot be read whole (held open by another program, no permission):
 /// its values are unknown, so it must not be written.
 bool unreadable(const QString& path);
+
+#ifndef Q_OS_WIN
+/// Our own reader on a file's bytes: the value getString() gives, or nothing when the section or the
+/// key is missing.
+std::optional<QString> findString(const QByteArray& data, const QString& section, const QString& key);
+
+/// Our own writer on a file's bytes: the bytes writeStrings() stores, or nothing when every key
+/// already holds its value and the file is left alone.
+std::optional<QByteArray> withStrings(const QByteArray& data, const QString& section, const QList<KeyValue>& values);
+#endif
 
 } // namespace PrivateProfile
 

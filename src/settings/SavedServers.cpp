@@ -54,25 +54,38 @@ QString SavedServers::fileLine(const SavedServer& server)
     return fields.join(QLatin1Char('\t'));
 }
 
-void SavedServers::load(const QString& path, CredentialStore& store, const QString& storeUnreachable)
+void SavedServers::load(const QString& path)
 {
     m_unusedLines.clear();
     m_servers = parse(LoadList(path, &m_fileUnreadable), &m_unusedLines);
     m_forgottenKeys.clear();
     m_changed = false;
-    m_storeError = storeUnreachable;
+    m_storeError.clear();
+    for (SavedServer& server : m_servers)
+        server.awaited = true;
+}
+
+void SavedServers::answer(const QString& name, const std::optional<QString>& stored, const QString& error)
+{
     for (SavedServer& server : m_servers) {
-        if (!m_storeError.isEmpty())
-            break;
-        QString error;
-        const std::optional<QString> value = store.read(credentialKey(server.name), &error);
+        if (server.name != name || !server.awaited)
+            continue;
+        server.awaited = false;
         if (!error.isEmpty()) {
-            m_storeError = error;
-            break;
+            if (m_storeError.isEmpty())
+                m_storeError = error;
+            return;
         }
-        server.stored = value.value_or(QString());
-        server.password = *server.stored;
+        server.stored = stored.value_or(QString());
+        server.password = server.stored;
+        return;
     }
+}
+
+bool SavedServers::pending(const QString& name) const
+{
+    const SavedServer* server = find(name);
+    return server && server->awaited;
 }
 
 bool SavedServers::save(const QString& path, CredentialStore& store, QStringList* failedPasswords)
@@ -96,13 +109,14 @@ bool SavedServers::save(const QString& path, CredentialStore& store, QStringList
         m_forgottenKeys.clear();
     }
     for (SavedServer& server : m_servers) {
-        if (server.stored == server.password)
+        // Never read, so never written back: the store keeps what it holds.
+        if (!server.password || server.stored == server.password)
             continue;
         // Known to be out of reach: the user was told when that was found; nothing more to try.
         if (!m_storeError.isEmpty())
             continue;
         QString error;
-        if (store.write(credentialKey(server.name), server.password, &error)) {
+        if (store.write(credentialKey(server.name), *server.password, &error)) {
             server.stored = server.password;
             continue;
         }

@@ -15,8 +15,9 @@ struct SavedServer
 {
     QString name;
     QString address;
-    QString password;
+    std::optional<QString> password; // nothing while it is not known (not read from the store, or unreadable)
     std::optional<QString> stored; // what the credential store holds for it, when known
+    bool awaited = false; // its password is still to come from the store
     /// Watched: polled in the background like the server in the window's boxes.
     bool watched = false;
     /// Fields after the address other than the watch mark (a misspelt mark, say), kept as they were
@@ -29,7 +30,8 @@ struct SavedServer
 /// is watched; each line ended by CR LF, in the code page. A line that names no server, or a server
 /// named before, is not used but is written back as it was.
 /// Passwords go to the credential store, one entry per server under credentialKey(name). When the
-/// store cannot be reached, it is not asked again in the run and no password is saved.
+/// store cannot be reached no password is saved or removed, and a password never read is never
+/// written back.
 class SavedServers
 {
 public:
@@ -44,9 +46,14 @@ public:
     static QString fileLine(const SavedServer& server);
     static QString credentialKey(const QString& name) { return QStringLiteral("SavedServer ") + name; }
 
-    /// Reads the file and each server's password from store. storeUnreachable: why the store is
-    /// already known to be out of reach this run (it is then not asked), or empty.
-    void load(const QString& path, CredentialStore& store, const QString& storeUnreachable);
+    /// Reads the file. Every server's password is then awaited: ask the store for it under
+    /// credentialKey(name) and hand its answer to answer().
+    void load(const QString& path);
+    /// The store's answer for the password of the server of that name; an error says the store could
+    /// not be asked.
+    void answer(const QString& name, const std::optional<QString>& stored, const QString& error);
+    /// True while the password of the server of that name is awaited.
+    bool pending(const QString& name) const;
     /// Writes the file when something changed, then each new or changed password; forgotten servers'
     /// entries are removed. failedPasswords: names whose password could not be stored. The store is
     /// not changed when the file could not be written (false), nor is anything written when the file
@@ -69,7 +76,7 @@ public:
 
     const QList<SavedServer>& servers() const { return m_servers; }
     const SavedServer* find(const QString& name) const;
-    /// Why the credential store could not be reached; empty while it could.
+    /// Why the credential store could not be asked or written; empty while it could.
     QString storeError() const { return m_storeError; }
 
 private:

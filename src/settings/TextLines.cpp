@@ -15,14 +15,20 @@ namespace keldrin {
 
 QList<TextLine> splitLines(const QByteArray& data)
 {
+    // Every line shares one of three line ends instead of a copy of its own, and the list is made
+    // large enough at once: a settings file is read whole for every key.
+    static const QByteArray kCrLf = QByteArrayLiteral("\r\n");
+    static const QByteArray kCr = QByteArrayLiteral("\r");
+    static const QByteArray kLf = QByteArrayLiteral("\n");
     QList<TextLine> lines;
+    lines.reserve(data.count('\r') + data.count('\n') + 1);
     qsizetype start = 0;
     for (qsizetype i = 0; i < data.size(); ++i) {
         const char c = data.at(i);
         if (c != '\r' && c != '\n')
             continue;
         const qsizetype endLength = (c == '\r' && i + 1 < data.size() && data.at(i + 1) == '\n') ? 2 : 1;
-        lines.append({data.mid(start, i - start), data.mid(i, endLength)});
+        lines.append({data.mid(start, i - start), endLength == 2 ? kCrLf : c == '\r' ? kCr : kLf});
         i += endLength - 1;
         start = i + 1;
     }
@@ -66,6 +72,19 @@ bool commitWhole(QSaveFile& file)
         return false;
     }
     return file.commit();
+}
+
+bool saveWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        file.commit(); // removes the temporary file
+        return false;
+    }
+    return commitWhole(file);
 }
 
 } // namespace keldrin

@@ -30,4 +30,8 @@ QByteArray readFileBytes(const QString& path, bool* unreadable);
 /// untouched, on any failure.
 bool commitWhole(QSaveFile& file);
 
+/// Replaces the file at path by bytes through a QSaveFile and commitWhole(). A write larger than the
+/// file's buffer goes to the disk at once and can stop short without an error: that fails too.
+bool saveWhole(const QString& path, const QByteArray& bytes);
+
 } // namespace keldrin

@@ -3,10 +3,12 @@
 #include "Form1.h"
 #include "MessageBox.h"
 #include "MessageRecorder.h"
+#include "SavedServersMenu.h"
 #include "UdpPeer.h"
 #include "link/SendQueue.h"
 #include "link/ServerWatch.h"
 #include "platform/fake/FakePlatform.h"
+#include "settings/FolderCredentialStore.h"
 #include "ui_Form1.h"
 
 #include <QClipboard>
@@ -18,7 +20,7 @@
 #include <QTimer>
 
 using namespace keldrin;
-using keldrin::test::UdpPeer;
+using namespace keldrin::test;
 
 namespace {
 
@@ -43,32 +45,6 @@ void enter(QLineEdit* box, const QString& text)
     QTest::keyClick(box, Qt::Key_Return);
 }
 
-QAction* actionStartingWith(QMenu* menu, const QString& text)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->text().startsWith(text))
-            return a;
-    }
-    return nullptr;
-}
-
-// Clicks a menu item where it is drawn.
-bool clickItem(QMenu* menu, const QString& text)
-{
-    QAction* item = actionStartingWith(menu, text);
-    if (!item || !menu->isVisible())
-        return false;
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-    return true;
-}
-
-QMenu* openServersMenu(Form1& w)
-{
-    QTest::mouseClick(w.controls().SavedServers, Qt::LeftButton);
-    auto* menu = w.findChild<QMenu*>(QStringLiteral("mnuServers"));
-    return menu && QTest::qWaitFor([menu] { return menu->isVisible(); }) ? menu : nullptr;
-}
-
 void rememberServer(Form1& w, const QString& name)
 {
     QMenu* menu = openServersMenu(w);
@@ -79,13 +55,6 @@ void rememberServer(Form1& w, const QString& name)
     QTest::keyClicks(box, name);
     QTest::keyClick(box, Qt::Key_Return);
     QTRY_VERIFY(!box->isVisible());
-}
-
-void chooseServer(Form1& w, const QString& name)
-{
-    QMenu* menu = openServersMenu(w);
-    QVERIFY(menu);
-    QVERIFY(clickItem(menu, name + QStringLiteral("  (")));
 }
 
 // Go to the peer, which answers the first query with the number of slots.
@@ -221,9 +190,14 @@ private Q_SLOTS:
         QFETCH(QString, file);
         test::MessageRecorder messages;
         FakePlatform platform;
-        const QString alpha = SavedServers::credentialKey(QStringLiteral("Alpha"));
-        const QString bravo = SavedServers::credentialKey(QStringLiteral("Bravo"));
-        const QString charlie = SavedServers::credentialKey(QStringLiteral("Charlie"));
+        QTemporaryDir dir;
+        // The names of the servers' entries in the platform's store.
+        const auto entry = [&dir](const char* name) {
+            return FolderCredentialStore::entryName(dir.path(), SavedServers::credentialKey(QLatin1String(name)));
+        };
+        const QString alpha = entry("Alpha");
+        const QString bravo = entry("Bravo");
+        const QString charlie = entry("Charlie");
         platform.store.entries.insert(alpha, QStringLiteral("alpha-pw"));
         platform.store.entries.insert(bravo, QStringLiteral("bravo-pw"));
         const QMap<QString, QByteArray> before {
@@ -236,7 +210,6 @@ private Q_SLOTS:
             {QStringLiteral("RawCommandHistory.txt"), "dumpuser 3\r\n"},
             {QStringLiteral("ConsoleSayHistory.txt"), "hello all\r\n"},
         };
-        QTemporaryDir dir;
         // A folder standing where the file is: it exists and cannot be read, even for root.
         QVERIFY(QDir(dir.path()).mkdir(file));
         {
@@ -276,9 +249,10 @@ private Q_SLOTS:
     {
         test::MessageRecorder messages;
         FakePlatform platform;
-        const QString alpha = SavedServers::credentialKey(QStringLiteral("Alpha"));
-        platform.store.entries.insert(alpha, QStringLiteral("alpha-pw"));
         QTemporaryDir dir;
+        const QString alpha
+            = FolderCredentialStore::entryName(dir.path(), SavedServers::credentialKey(QStringLiteral("Alpha")));
+        platform.store.entries.insert(alpha, QStringLiteral("alpha-pw"));
         const QString file = dir.filePath(QStringLiteral("SavedServers.txt"));
         {
             QFile old(file);
@@ -303,7 +277,8 @@ private Q_SLOTS:
             w.close();
         }
         QCOMPARE(platform.store.entries.value(alpha), QStringLiteral("alpha-pw"));
-        QVERIFY(!platform.store.entries.contains(SavedServers::credentialKey(QStringLiteral("Bravo"))));
+        QVERIFY(!platform.store.entries.contains(
+            FolderCredentialStore::entryName(dir.path(), SavedServers::credentialKey(QStringLiteral("Bravo")))));
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages.first().contains(QStringLiteral("could not be saved")), qPrintable(messages.first()));
         QVERIFY(messages.first().split(u'\n').contains(QStringLiteral("SavedServers.txt")));
@@ -370,8 +345,10 @@ private Q_SLOTS:
         const QByteArray file = fileBytes(dir.filePath(QStringLiteral("SavedServers.txt")));
         QCOMPARE(file, ("Bravo\t" + address + "\twatch\r\n").toLatin1());
         QVERIFY(!fileBytes(dir.filePath(QStringLiteral("kr3.ini"))).contains("-pw"));
-        QVERIFY(!platform.store.entries.contains(SavedServers::credentialKey(QStringLiteral("Alpha"))));
-        QCOMPARE(platform.store.entries.value(SavedServers::credentialKey(QStringLiteral("Bravo"))),
+        QVERIFY(!platform.store.entries.contains(
+            FolderCredentialStore::entryName(dir.path(), SavedServers::credentialKey(QStringLiteral("Alpha")))));
+        QCOMPARE(platform.store.entries.value(FolderCredentialStore::entryName(
+                     dir.path(), SavedServers::credentialKey(QStringLiteral("Bravo")))),
                  QStringLiteral("bravo-pw"));
     }
 

@@ -2,10 +2,13 @@
 // late answer neither loses nor confuses a password.
 #include "Form1.h"
 #include "MessageRecorder.h"
+#include "SavedServersMenu.h"
 #include "UdpPeer.h"
 #include "platform/fake/FakePlatform.h"
+#include "settings/FolderCredentialStore.h"
 #include "ui_Form1.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,9 +29,11 @@ struct LateStore
     LateStore()
     {
         platform.store.holdAnswers = true;
-        platform.store.entries.insert(QStringLiteral("RconPassword"), QStringLiteral("stored"));
-        platform.store.entries.insert(QStringLiteral("Password"), QStringLiteral("join"));
+        platform.store.entries.insert(entry("RconPassword"), QStringLiteral("stored"));
+        platform.store.entries.insert(entry("Password"), QStringLiteral("join"));
     }
+    /// The name of key's entry in the platform's store.
+    QString entry(const char* key) const { return FolderCredentialStore::entryName(dir.path(), QLatin1String(key)); }
     FakePlatform platform;
     QTemporaryDir dir;
 };
@@ -91,7 +96,7 @@ private Q_SLOTS:
             QTest::mouseClick(ui.Command2, Qt::LeftButton);
         QCOMPARE(w.timer1().isActive(), goWentBeforeTheAnswer);
 
-        t.platform.store.answerHeld(QStringLiteral("Password"));
+        t.platform.store.answerHeld(t.entry("Password"));
         QCOMPARE(ui.password->text(), QStringLiteral("join"));
         QCOMPARE(w.timer1().isActive(), goWentBeforeTheAnswer); // the rcon password is still awaited
         t.platform.store.answerHeld();
@@ -142,17 +147,44 @@ private Q_SLOTS:
             QTest::keyClicks(w.controls().Rconpassword, typed);
             w.close();
             // An answer that comes while the window goes away changes nothing.
-            t.platform.store.answerHeld(QStringLiteral("Password"));
+            t.platform.store.answerHeld(t.entry("Password"));
             QCOMPARE(w.controls().password->text(), QString());
         }
         t.platform.store.answerHeld(); // after the window is gone
-        QCOMPARE(t.platform.store.entries.value(QStringLiteral("RconPassword")), storedAfter);
-        QCOMPARE(t.platform.store.entries.value(QStringLiteral("Password")), QStringLiteral("join"));
+        QCOMPARE(t.platform.store.entries.value(t.entry("RconPassword")), storedAfter);
+        QCOMPARE(t.platform.store.entries.value(t.entry("Password")), QStringLiteral("join"));
         QFile ini(t.dir.filePath(QStringLiteral("kr3.ini")));
         QVERIFY(ini.open(QIODevice::ReadOnly));
         const QByteArray saved = ini.readAll();
         QVERIFY(saved.contains("\r\nRconPassword=\r\n"));
         QVERIFY(!saved.contains("typed") && !saved.contains("stored"));
+        QVERIFY(messages.isEmpty());
+    }
+
+    // A saved server chosen while its password is still on its way leaves the rcon password box
+    // empty; the window closed then has read no password for the box, and writes none.
+    void shutDownWhileAChosenServersPasswordIsAwaited()
+    {
+        LateStore t;
+        t.platform.store.entries.insert(t.entry("SavedServer Alpha"), QStringLiteral("alpha"));
+        QFile list(QDir(t.dir.path()).filePath(QStringLiteral("SavedServers.txt")));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("Alpha\t127.0.0.1:1\r\n");
+        list.close();
+        {
+            Form1 w(t.platform, t.dir.path());
+            w.show();
+            QTRY_COMPARE(t.platform.store.heldReads(), 5); // four passwords and Alpha's
+            t.platform.store.answerHeld(t.entry("RconPassword"));
+            QCOMPARE(w.controls().Rconpassword->text(), QStringLiteral("stored"));
+            test::chooseServer(w, QStringLiteral("Alpha"));
+            QCOMPARE(w.controls().Server->text(), QStringLiteral("127.0.0.1:1"));
+            QCOMPARE(w.controls().Rconpassword->text(), QString());
+            w.close();
+        }
+        t.platform.store.answerHeld();
+        QCOMPARE(t.platform.store.entries.value(t.entry("RconPassword")), QStringLiteral("stored"));
+        QCOMPARE(t.platform.store.entries.value(t.entry("SavedServer Alpha")), QStringLiteral("alpha"));
         QVERIFY(messages.isEmpty());
     }
 

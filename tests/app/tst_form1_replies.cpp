@@ -1,3 +1,4 @@
+#include "CostGrowth.h"
 #include "Form1.h"
 #include "MessageRecorder.h"
 #include "UdpPeer.h"
@@ -8,7 +9,6 @@
 #include "ui_Form1.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -64,6 +64,27 @@ struct Window
         QVERIFY(answer("\"sv_maxclients\" is:\"" + QByteArray::number(slotCount) + "\" default:\"1\"\n"));
         QVERIFY(answer("\"sv_maplist\" is:\"" + maps + "\"\n"));
     }
+};
+
+// What happens to the player list's rows while it lives: the rows whose cells changed, and how often
+// rows were taken down or put in (a rebuild of the list).
+struct RowChanges
+{
+    explicit RowChanges(QTreeWidget* list)
+    {
+        QAbstractItemModel* model = list->model();
+        QObject::connect(model, &QAbstractItemModel::dataChanged, &context,
+                         [this](const QModelIndex& from, const QModelIndex& to) {
+                             for (int row = from.row(); row <= to.row(); ++row)
+                                 rows.insert(row);
+                         });
+        for (const auto rebuilt : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted})
+            QObject::connect(model, rebuilt, &context, [this] { ++rebuilds; });
+        QObject::connect(model, &QAbstractItemModel::modelReset, &context, [this] { ++rebuilds; });
+    }
+    QObject context;
+    QSet<int> rows;
+    int rebuilds = 0;
 };
 
 bool isGreen(const QTreeWidgetItem* item)
@@ -279,7 +300,11 @@ private Q_SLOTS:
         QCOMPARE(w.PingCheck(0), QStringLiteral("002"));
     }
 
-    void aFloodOfFullTablesStaysCheap()
+    // A flood of full 64-slot tables through the window costs what its replies cost: fourfold the
+    // replies cost about fourfold, so no reply costs more for those before it (a console or a list
+    // that grows, say), and none takes the player list down and builds it again. Measured in this
+    // thread's processor time; what one reply takes is for the benchmarks (bench/app).
+    void aFloodOfFullTablesCostsWhatItsRepliesCost()
     {
         FakePlatform platform;
         QTemporaryDir dir;
@@ -287,42 +312,78 @@ private Q_SLOTS:
         w.show();
         w.Winsock1_DataArrival(UdpPeer::header() + "\"sv_privateClients\" is:\"4\"\n");
         w.Winsock1_DataArrival(UdpPeer::header() + "\"sv_maxclients\" is:\"64\"\n");
-        QByteArray table = UdpPeer::header() + kStatus.left(kStatus.indexOf("  0 "));
-        for (int s = 0; s < 64; ++s)
-            table += QString::asprintf("%3d %5d %4d %-15s %7u %-21s %5u %5u\n", s, 0, 40 + s,
-                                       qPrintable(QStringLiteral("Player %1").arg(s)), 50u,
-                                       qPrintable(QStringLiteral("10.0.0.%1:12203").arg(s)), 777u, 25000u)
-                         .toLatin1();
-        table += "\n";
-        constexpr int kReplies = 200;
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < kReplies; ++i)
-            w.Winsock1_DataArrival(table);
         QCoreApplication::processEvents();
-        const double perReplyMs = double(clock.nsecsElapsed()) / kReplies / 1e6;
-        qInfo("64-slot status reply through the window: %.3f ms", perReplyMs);
+        // Two tables whose pings differ, so that every row changes from one reply to the next.
+        QByteArray tables[2];
+        for (int variant = 0; variant < 2; ++variant) {
+            tables[variant] = UdpPeer::header() + kStatus.left(kStatus.indexOf("  0 "));
+            for (int s = 0; s < 64; ++s)
+                tables[variant] += QString::asprintf("%3d %5d %4d %-15s %7u %-21s %5u %5u\n", s, 0, 40 + s + variant,
+                                                     qPrintable(QStringLiteral("Player %1").arg(s)), 50u,
+                                                     qPrintable(QStringLiteral("10.0.0.%1:12203").arg(s)), 777u, 25000u)
+                                       .toLatin1();
+            tables[variant] += "\n";
+        }
+        RowChanges changes(w.controls().ListView1);
+        const test::Growth growth = test::fourfoldGrowth(
+            [&](int replies) {
+                for (int i = 0; i < replies; ++i)
+                    w.Winsock1_DataArrival(tables[i & 1]);
+                QCoreApplication::processEvents();
+            },
+            25);
+        qInfo("64-slot status replies through the window: %s", qPrintable(growth.describe(25)));
+        QVERIFY2(growth.ratio() <= test::kLinearAtMost, qPrintable(growth.describe(25)));
+        QCOMPARE(changes.rebuilds, 0);
+        QCOMPARE(changes.rows.size(), 64);
         QCOMPARE(w.controls().ListView1->topLevelItem(63)->text(2), QStringLiteral("Player 63"));
-        QVERIFY2(perReplyMs < 5.0, qPrintable(QString::number(perReplyMs)));
+        QVERIFY(w.controls().Main->document()->characterCount() <= ConsoleBuffer::kLimit + 1);
     }
 
+    // A server claiming 32,767 slots: the list of that many lines is built at a cost that grows
+    // linearly with the slot count, and a status reply then changes only the lines it names, at a
+    // cost that does not grow with the slot count (touching the 32,767 others froze the window once).
     void theLargestSlotCountDoesNotFreezeTheWindow()
     {
         Window t;
         t.w.show();
         QVERIFY(t.hello());
-        QElapsedTimer clock;
-        clock.start();
         t.server.replyText("\"sv_maxclients\" is:\"32767\"\n");
         QTRY_COMPARE(t.w.controls().ListView1->topLevelItemCount(), 32767);
-        const qint64 buildMs = clock.elapsed();
-        clock.restart();
-        t.server.replyText(kStatus);
-        QTRY_COMPARE(t.w.controls().ListView1->topLevelItem(5)->text(2), QStringLiteral("Eve"));
-        const qint64 statusMs = clock.elapsed();
-        qInfo("32767 slots: list built in %lld ms, a status reply shown in %lld ms", buildMs, statusMs);
-        QVERIFY2(buildMs < 2000, qPrintable(QString::number(buildMs)));
-        QVERIFY2(statusMs < 500, qPrintable(QString::number(statusMs)));
+        QTreeWidgetItem* const first = t.w.controls().ListView1->topLevelItem(0);
+        {
+            RowChanges changes(t.w.controls().ListView1);
+            t.server.replyText(kStatus);
+            QTRY_COMPARE(t.w.controls().ListView1->topLevelItem(5)->text(2), QStringLiteral("Eve"));
+            QCOMPARE(changes.rebuilds, 0);
+            QCOMPARE(changes.rows, (QSet<int> {0, 1, 5}));
+        }
+        QCOMPARE(t.w.controls().ListView1->topLevelItem(0), first);
+
+        const auto reply = [&t](const QByteArray& text) {
+            t.w.Winsock1_DataArrival(UdpPeer::header() + text);
+            QCoreApplication::processEvents();
+        };
+        const auto slotCount
+            = [&](int count) { reply("\"sv_maxclients\" is:\"" + QByteArray::number(count) + "\"\n"); };
+        // Each build starts from a list of one line, as the first one did from none.
+        const test::Growth build = test::fourfoldGrowth(slotCount, 8191, 3, [&](int) { slotCount(1); });
+        qInfo("player list of 8191 and 32764 lines: %s", qPrintable(build.describe(8191)));
+        QVERIFY2(build.ratio() <= test::kLinearAtMost, qPrintable(build.describe(8191)));
+
+        // The same three players again with other pings, on a list of either length that has shown
+        // them once already.
+        QByteArray again = kStatus;
+        again.replace("   45 Alice", "   46 Alice").replace("   60 Eve", "   61 Eve");
+        const auto shownOnce = [&](int count) {
+            slotCount(count);
+            reply(kStatus);
+        };
+        const test::Growth status = test::fourfoldGrowth([&](int) { reply(again); }, 8191, 5, shownOnce);
+        qInfo("a status reply on 8191 and 32764 lines: %s", qPrintable(status.describe(8191)));
+        QVERIFY2(status.ratio() <= test::kConstantAtMost, qPrintable(status.describe(8191)));
+        QCOMPARE(t.w.controls().ListView1->topLevelItemCount(), 32764);
+        QCOMPARE(t.w.controls().ListView1->topLevelItem(5)->text(1), QStringLiteral("61"));
     }
 };
 

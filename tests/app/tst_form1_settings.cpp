@@ -5,6 +5,7 @@
 #include "link/RconLink.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
+#include "settings/FolderCredentialStore.h"
 #include "ui_Form1.h"
 
 #include <QCheckBox>
@@ -189,7 +190,8 @@ private Q_SLOTS:
         FakePlatform platform;
         QTemporaryDir dir;
         putFile(dir.filePath("kr3.ini"), "[Main]\r\nRconPassword=plain secret\r\nMatchPassword=\r\n");
-        platform.store.entries.insert(QStringLiteral("MatchPassword"), QStringLiteral("match secret"));
+        platform.store.entries.insert(FolderCredentialStore::entryName(dir.path(), QStringLiteral("MatchPassword")),
+                                      QStringLiteral("match secret"));
         {
             Form1 w(platform, dir.path());
             QCOMPARE(w.controls().Rconpassword->text(), QStringLiteral("plain secret"));
@@ -197,8 +199,11 @@ private Q_SLOTS:
             w.controls().password->setText(QStringLiteral("join secret"));
             w.close();
         }
-        QCOMPARE(platform.store.entries.value(QStringLiteral("RconPassword")), QStringLiteral("plain secret"));
-        QCOMPARE(platform.store.entries.value(QStringLiteral("Password")), QStringLiteral("join secret"));
+        QCOMPARE(
+            platform.store.entries.value(FolderCredentialStore::entryName(dir.path(), QStringLiteral("RconPassword"))),
+            QStringLiteral("plain secret"));
+        QCOMPARE(platform.store.entries.value(FolderCredentialStore::entryName(dir.path(), QStringLiteral("Password"))),
+                 QStringLiteral("join secret"));
         for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
             QVERIFY2(!fileBytes(dir.filePath(name)).contains("secret"), qPrintable(name));
         QVERIFY(fileBytes(dir.filePath("kr3.ini")).contains("\r\nRconPassword=\r\n"));
@@ -207,6 +212,82 @@ private Q_SLOTS:
         QTRY_COMPARE(again.controls().Rconpassword->text(), QStringLiteral("plain secret"));
         QTRY_COMPARE(again.controls().password->text(), QStringLiteral("join secret"));
         QTRY_COMPARE(again.controls().MatchPassword->text(), QStringLiteral("match secret"));
+        QVERIFY(messages.isEmpty());
+    }
+
+    // Two copies unpacked in two folders, one per server: neither sees nor overwrites the other's
+    // password.
+    void copiesInTwoFoldersKeepTheirOwnPasswords()
+    {
+        FakePlatform platform;
+        QTemporaryDir folderA;
+        QTemporaryDir folderB;
+        // Starts the copy of folder, types over its rcon password (unless type is empty) and closes it;
+        // returns the password it found at start.
+        const auto run = [&](const QTemporaryDir& folder, const QString& type) {
+            Form1 w(platform, folder.path());
+            w.show();
+            if (!QTest::qWaitFor([&] { return !w.passwordsPending(); }))
+                return QStringLiteral("<no answer from the store>");
+            const QString found = w.controls().Rconpassword->text();
+            if (!type.isEmpty()) {
+                QTest::keyClick(w.controls().Rconpassword, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(w.controls().Rconpassword, type);
+            }
+            w.close();
+            return found;
+        };
+        QCOMPARE(run(folderA, QStringLiteral("password A")), QString());
+        QCOMPARE(run(folderB, QString()), QString());
+        QCOMPARE(run(folderB, QStringLiteral("password B")), QString());
+        QCOMPARE(run(folderA, QString()), QStringLiteral("password A"));
+        QCOMPARE(run(folderB, QString()), QStringLiteral("password B"));
+        QVERIFY(messages.isEmpty());
+    }
+
+    // The entries every copy shared before: the first copy that finds no entry of its own takes them
+    // over, once, and says so; one that cannot write its own leaves the shared entry in place.
+    void sharedEntriesAreTakenOverOnce_data()
+    {
+        QTest::addColumn<bool>("writesFail");
+        QTest::newRow("taken over") << false;
+        QTest::newRow("its own entry cannot be written: the shared one stays") << true;
+    }
+    void sharedEntriesAreTakenOverOnce()
+    {
+        QFETCH(bool, writesFail);
+        FakePlatform platform;
+        platform.store.entries.insert(QStringLiteral("RconPassword"), QStringLiteral("shared rcon"));
+        platform.store.entries.insert(QStringLiteral("SavedServer Home"), QStringLiteral("shared home"));
+        platform.store.writesFail = writesFail;
+        QTemporaryDir first;
+        QTemporaryDir second;
+        for (const QTemporaryDir* folder : {&first, &second})
+            putFile(QDir(folder->path()).filePath("SavedServers.txt"), "Home\t127.0.0.1:1\r\n");
+        {
+            Form1 w(platform, first.path());
+            w.show();
+            QTRY_COMPARE(w.controls().Rconpassword->text(), QStringLiteral("shared rcon"));
+            QTRY_VERIFY(!w.passwordsPending());
+            QCOMPARE(w.savedServers().find(QStringLiteral("Home"))->password,
+                     std::optional<QString>(QStringLiteral("shared home")));
+            QCOMPARE(w.controls().LinkState->text().contains(QStringLiteral("took over")), !writesFail);
+            if (!writesFail) {
+                QCOMPARE(w.controls().LinkState->text(),
+                         QStringLiteral("Not connected. This copy took over the stored passwords that every copy "
+                                        "shared: RconPassword, saved server Home"));
+            }
+            platform.store.writesFail = false;
+        }
+        QCOMPARE(platform.store.entries.contains(QStringLiteral("RconPassword")), writesFail);
+        QCOMPARE(platform.store.entries.contains(QStringLiteral("SavedServer Home")), writesFail);
+        QCOMPARE(platform.store.entries.value(
+                     FolderCredentialStore::entryName(first.path(), QStringLiteral("RconPassword"))),
+                 writesFail ? QString() : QStringLiteral("shared rcon"));
+
+        Form1 other(platform, second.path());
+        QTRY_VERIFY(!other.passwordsPending());
+        QCOMPARE(other.controls().Rconpassword->text(), writesFail ? QStringLiteral("shared rcon") : QString());
         QVERIFY(messages.isEmpty());
     }
 
@@ -352,9 +433,11 @@ private Q_SLOTS:
     void everyPasswordNotStoredIsNamedAtShutDown()
     {
         FakePlatform platform;
-        platform.store.entries.insert(QStringLiteral("RconPassword"), QStringLiteral("old rcon"));
-        platform.store.entries.insert(QStringLiteral("MatchPassword"), QStringLiteral("old match"));
         QTemporaryDir dir;
+        platform.store.entries.insert(FolderCredentialStore::entryName(dir.path(), QStringLiteral("RconPassword")),
+                                      QStringLiteral("old rcon"));
+        platform.store.entries.insert(FolderCredentialStore::entryName(dir.path(), QStringLiteral("MatchPassword")),
+                                      QStringLiteral("old match"));
         {
             Form1 w(platform, dir.path());
             QTRY_COMPARE(w.controls().Rconpassword->text(), QStringLiteral("old rcon"));
@@ -373,7 +456,9 @@ private Q_SLOTS:
         QVERIFY(!lines.contains(QStringLiteral("Password")));
         QVERIFY(!lines.contains(QStringLiteral("sv_privatePassword")));
         QVERIFY(!fileBytes(dir.filePath("kr3.ini")).contains("new one"));
-        QCOMPARE(platform.store.entries.value(QStringLiteral("MatchPassword")), QStringLiteral("old match"));
+        QCOMPARE(
+            platform.store.entries.value(FolderCredentialStore::entryName(dir.path(), QStringLiteral("MatchPassword"))),
+            QStringLiteral("old match"));
     }
 
     void failedSaveIsReportedOnce()

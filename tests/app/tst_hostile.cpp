@@ -1,6 +1,7 @@
 // Hostile and broken peers against the real window: a flood from the server, replies built to hurt
 // (huge slot counts, huge tables, long names, every byte value), and a server that goes silent, goes
 // away and comes back. Each test prints its figures (qInfo "FIGURES ...") for docs/RELIABILITY.md.
+#include "CostGrowth.h"
 #include "Form1.h"
 #include "MessageBox.h"
 #include "UdpPeer.h"
@@ -25,7 +26,10 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <functional>
 #include <netinet/in.h>
+#include <numeric>
+#include <optional>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -34,6 +38,10 @@
 
 using namespace keldrin;
 using keldrin::test::UdpPeer;
+
+// A row's datagrams at a given number of quarters of their size.
+using Datagrams = std::function<QList<QByteArray>(int quarters)>;
+Q_DECLARE_METATYPE(Datagrams)
 
 namespace {
 
@@ -437,65 +445,101 @@ private Q_SLOTS:
             QCOMPARE(got.at(i), QByteArray::number(i));
     }
 
-    // Replies no real server sends, each handled in a fraction of a second without a crash; the
-    // window still takes an ordinary reply afterwards.
+    // Replies no real server sends, handled without a crash at a cost that grows linearly with their
+    // size (the same replies at a quarter of their size cost about a quarter); the window still takes
+    // an ordinary reply afterwards. The time each takes is measured by the benchmarks (bench/app).
     void pathologicalReplies_data()
     {
-        QTest::addColumn<QList<QByteArray>>("datagrams");
-        const QByteArray max32767 = header() + "\"sv_maxclients\" is:\"32767\" default:\"20\"\n";
-        QTest::newRow("sv_maxclients 32767 then 64 players")
-            << QList<QByteArray> {max32767, statusTable(64, [](int s) { return "P" + QByteArray::number(s); })};
+        // What the window is told first, not counted; then the datagrams of the row at a number of
+        // quarters of their size, 4 being the row itself.
+        QTest::addColumn<QList<QByteArray>>("setup");
+        QTest::addColumn<Datagrams>("datagrams");
+        const QList<QByteArray> slots32767 {header() + "\"sv_maxclients\" is:\"32767\" default:\"20\"\n"};
+        const QList<QByteArray> slots64 {header() + "\"sv_maxclients\" is:\"64\"\n"};
+        const auto named = [](int s) { return "P" + QByteArray::number(s); };
+        QTest::newRow("sv_maxclients 32767 then 64 players") << QList<QByteArray> {} << Datagrams([=](int quarters) {
+            const QByteArray count = QByteArray::number(8192 * quarters - 1);
+            return QList<QByteArray> {header() + "\"sv_maxclients\" is:\"" + count + "\" default:\"20\"\n",
+                                      statusTable(64, named)};
+        });
         QTest::newRow("status table of 10,000 lines (one call, beyond one datagram)")
-            << QList<QByteArray> {max32767, statusTable(10000, [](int s) { return "P" + QByteArray::number(s); })};
+            << slots32767 << Datagrams([=](int quarters) { return QList {statusTable(2500 * quarters, named)}; });
         QTest::newRow("status table of 10,000 empty lines in one datagram")
-            << QList<QByteArray> {max32767, header() + "map: x\n" + QByteArray(10000, '\n')};
-        QTest::newRow("names of 1,000 characters")
-            << QList<QByteArray> {header() + "\"sv_maxclients\" is:\"64\"\n",
-                                  statusTable(60, [](int s) { return QByteArray(1000, char('A' + s % 26)); })};
+            << slots32767 << Datagrams([](int quarters) {
+                   return QList {header() + "map: x\n" + QByteArray(2500 * quarters, '\n')};
+               });
+        QTest::newRow("names of 1,000 characters") << slots64 << Datagrams([](int quarters) {
+            return QList {statusTable(60, [=](int s) { return QByteArray(250 * quarters, char('A' + s % 26)); })};
+        });
         QByteArray everyByte;
         for (int b = 0; b < 256; ++b)
             everyByte.append(char(b));
-        QTest::newRow("bytes 0x00-0xFF in names")
-            << QList<QByteArray> {header() + "\"sv_maxclients\" is:\"64\"\n",
-                                  statusTable(64, [&](int s) { return everyByte.mid(s * 4, 4 + s % 3); })};
+        QTest::newRow("bytes 0x00-0xFF in names") << slots64 << Datagrams([=](int quarters) {
+            return QList {statusTable(16 * quarters, [&](int s) { return everyByte.mid(s * 4, 4 + s % 3); })};
+        });
         QTest::newRow("bytes 0x00-0xFF in a cvar reply, userinfo and the map list")
-            << QList<QByteArray> {header() + "\"sv_maxclients\" is:\"" + everyByte + "\"\n",
-                                  header() + "\"sv_maplist\" is:\"" + everyByte + ' ' + everyByte + "\"\n",
-                                  header() + "userinfo\n" + everyByte + everyByte, header() + everyByte};
-        QList<QByteArray> randoms;
-        for (quint32 seed = 1; seed <= 20; ++seed)
-            randoms << randomBytes(int(1 + seed * 3271 % 65507), seed);
-        randoms << largest(99) << header() + "map:" + randomBytes(60000, 7);
-        QTest::newRow("random datagrams up to 65,507 bytes") << randoms;
-        QTest::newRow("empty and short datagrams")
-            << QList<QByteArray> {QByteArray(), QByteArray("\xFF"), header().left(10), header(), header() + '"'};
+            << QList<QByteArray> {} << Datagrams([=](int quarters) {
+                   const QByteArray bytes = everyByte.left(64 * quarters);
+                   return QList<QByteArray> {header() + "\"sv_maxclients\" is:\"" + bytes + "\"\n",
+                                             header() + "\"sv_maplist\" is:\"" + bytes + ' ' + bytes + "\"\n",
+                                             header() + "userinfo\n" + bytes + bytes, header() + bytes};
+               });
+        QTest::newRow("random datagrams up to 65,507 bytes") << QList<QByteArray> {} << Datagrams([](int quarters) {
+            QList<QByteArray> randoms;
+            for (quint32 seed = 1; seed <= 20; ++seed)
+                randoms << randomBytes(int(1 + seed * 3271 % 65507) * quarters / 4, seed);
+            randoms << largest(99).left(11 + (65507 - 11) * quarters / 4)
+                    << header() + "map:" + randomBytes(15000 * quarters, 7);
+            return randoms;
+        });
+        QTest::newRow("empty and short datagrams") << QList<QByteArray> {} << Datagrams([](int) {
+            return QList<QByteArray> {QByteArray(), QByteArray("\xFF"), header().left(10), header(), header() + '"'};
+        });
     }
     void pathologicalReplies()
     {
-        QFETCH(QList<QByteArray>, datagrams);
+        QFETCH(QList<QByteArray>, setup);
+        QFETCH(Datagrams, datagrams);
         MessageBox::setTestSink([this](const QString& m) { messages << m; });
         FakePlatform platform;
         QTemporaryDir dir;
-        Form1 w(platform, dir.path());
-        w.show();
-        qint64 longest = 0;
-        for (const QByteArray& d : datagrams) {
-            QElapsedTimer t;
-            t.start();
-            w.Winsock1_DataArrival(d);
-            QCoreApplication::processEvents(); // the repaint that follows belongs to the handling
-            longest = std::max(longest, t.elapsed());
-            QVERIFY(w.replyIntake().console().text().size() <= ConsoleBuffer::kLimit);
+        const QList<QByteArray> full = datagrams(4);
+        const QList<QByteArray> quarter = datagrams(1);
+        std::optional<Form1> w;
+        const auto handle = [&w](const QList<QByteArray>& replies) {
+            for (const QByteArray& d : replies) {
+                w->Winsock1_DataArrival(d);
+                QCoreApplication::processEvents(); // the repaint that follows belongs to the handling
+            }
+        };
+        // Every size in a window of its own, told the setup first.
+        const auto freshWindow = [&](int) {
+            w.reset();
+            w.emplace(platform, dir.path());
+            w->show();
+            handle(setup);
+        };
+        const auto bytes = [](const QList<QByteArray>& replies) {
+            return std::accumulate(replies.begin(), replies.end(), qint64(0),
+                                   [](qint64 sum, const QByteArray& d) { return sum + d.size(); });
+        };
+        const test::Growth growth
+            = test::fourfoldGrowth([&](int quarters) { handle(quarters == 1 ? quarter : full); }, 1, 3, freshWindow);
+        qInfo("FIGURES pathological '%s': datagrams=%lld bytes=%lld players=%lld quarterCost=%lld fullCost=%lld "
+              "ratio=%.2f",
+              QTest::currentDataTag(), qint64(setup.size() + full.size()), bytes(setup) + bytes(full),
+              qint64(w->replyIntake().players().size()), growth.small, growth.large, growth.ratio());
+        QVERIFY2(growth.ratio() <= test::kLinearAtMost, qPrintable(growth.describe(1)));
+
+        // Checked one reply at a time: the console stays within its cap.
+        freshWindow(4);
+        for (const QByteArray& d : full) {
+            handle({d});
+            QVERIFY(w->replyIntake().console().text().size() <= ConsoleBuffer::kLimit);
         }
-        qInfo("FIGURES pathological '%s': datagrams=%lld bytes=%lld longestHandlingMs=%lld players=%lld",
-              QTest::currentDataTag(), qint64(datagrams.size()),
-              std::accumulate(datagrams.begin(), datagrams.end(), qint64(0),
-                              [](qint64 s, const QByteArray& d) { return s + d.size(); }),
-              longest, qint64(w.replyIntake().players().size()));
-        QVERIFY2(longest < 500, qPrintable(QString::number(longest)));
         // Still working: an ordinary reply is understood.
-        w.Winsock1_DataArrival(header() + "\"sv_privateClients\" is:\"3\"\n");
-        QCOMPARE(w.state().privateClients, qint16(3));
+        w->Winsock1_DataArrival(header() + "\"sv_privateClients\" is:\"3\"\n");
+        QCOMPARE(w->state().privateClients, qint16(3));
     }
 
     // The real one-second tick against a server that never answers, then goes away (its port closes)

@@ -5,6 +5,7 @@
 #include "UdpPeer.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
+#include "settings/FolderCredentialStore.h"
 #include "ui_Form1.h"
 
 #include <QDir>
@@ -209,8 +210,12 @@ private Q_SLOTS:
             QVERIFY2(!printed.contains(secret), "a password was printed");
 
         if (storeAvailable) {
-            QCOMPARE(platform.store.entries.value("RconPassword"), QString::fromLatin1(rcon));
-            QCOMPARE(platform.store.entries.value("MatchPassword"), QString::fromLatin1(match));
+            QCOMPARE(platform.store.entries.value(
+                         FolderCredentialStore::entryName(dir.path(), QStringLiteral("RconPassword"))),
+                     QString::fromLatin1(rcon));
+            QCOMPARE(platform.store.entries.value(
+                         FolderCredentialStore::entryName(dir.path(), QStringLiteral("MatchPassword"))),
+                     QString::fromLatin1(match));
         } else {
             QVERIFY(!messages.isEmpty()); // the user hears that passwords are kept for this run only
         }

@@ -8,6 +8,7 @@
 #include "link/SendQueue.h"
 #include "link/ServerWatch.h"
 #include "platform/fake/FakePlatform.h"
+#include "settings/FolderCredentialStore.h"
 #include "ui_Form1.h"
 
 #include <QFile>
@@ -74,6 +75,7 @@ class TestServers : public QObject
     FakePlatform platform;
     std::unique_ptr<Server> alpha, beta, gamma;
     std::unique_ptr<Form1> w;
+    QStringList messages; // message boxes shown
     qint64 ms = 0; // the simulated servers' clock: a second a tick
 
     QString savedServersFile() const { return dir->filePath(QStringLiteral("SavedServers.txt")); }
@@ -141,15 +143,20 @@ class TestServers : public QObject
 private Q_SLOTS:
     void init()
     {
-        MessageBox::setTestSink([](const QString& m) { QFAIL(qPrintable(QStringLiteral("message box: ") + m)); });
+        messages.clear();
+        MessageBox::setTestSink([this](const QString& m) { messages << m; });
         dir = std::make_unique<QTemporaryDir>();
         platform.store.entries.clear();
+        platform.store.holdAnswers = false;
+        platform.store.setAvailable(true);
         alpha = std::make_unique<Server>(ms, QStringLiteral("alpha-pw"));
         beta = std::make_unique<Server>(ms, QStringLiteral("beta-pw"));
         gamma = std::make_unique<Server>(ms, QStringLiteral("gamma-pw"));
         for (const auto& [name, password] :
              {std::pair {"alpha", "alpha-pw"}, {"beta", "beta-pw"}, {"gamma", "gamma-pw"}})
-            platform.store.entries.insert(SavedServers::credentialKey(QLatin1String(name)), QLatin1String(password));
+            platform.store.entries.insert(
+                FolderCredentialStore::entryName(dir->path(), SavedServers::credentialKey(QLatin1String(name))),
+                QLatin1String(password));
         QFile file(savedServersFile());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(("alpha\t" + alpha->address() + "\twatch\r\nbeta\t" + beta->address() + "\twatch\r\ngamma\t"
@@ -158,6 +165,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
         w.reset();
         alpha.reset();
         beta.reset();
@@ -302,6 +310,33 @@ private Q_SLOTS:
         QVERIFY(logLines().contains(QLatin1String("[gamma] answering again")));
     }
 
+    void watchWaitsForItsPassword_data()
+    {
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("the store answers late") << true << "answering";
+        QTest::newRow("the store cannot be reached") << false << "no password stored";
+    }
+    void watchWaitsForItsPassword()
+    {
+        QFETCH(bool, reachable);
+        QFETCH(QString, state);
+        platform.store.holdAnswers = true;
+        platform.store.setAvailable(reachable);
+        open();
+        QCOMPARE(cell("alpha", 1), QStringLiteral("waiting for its password"));
+        for (int i = 0; i < 3; ++i)
+            tick();
+        QVERIFY(alpha->ran.isEmpty());
+        platform.store.answerHeld();
+        QVERIFY(tickUntil([&] { return cell("alpha", 1) == state; }));
+        QCOMPARE(alpha->ran.isEmpty(), !reachable);
+        if (!reachable) {
+            QCOMPARE(messages.size(), 1); // said once, by the window
+            messages.clear();
+        }
+    }
+
     void marksSurviveARestart()
     {
         open();
@@ -317,7 +352,7 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(savedServersFile()), expected);
         QVERIFY(!w->serverWatch().watcher(QStringLiteral("gamma")));
         QCOMPARE(cell("gamma", 1), QStringLiteral("not watched"));
-        QCOMPARE(cell("delta", 1), QStringLiteral("no password stored"));
+        QTRY_COMPARE(cell("delta", 1), QStringLiteral("no password stored")); // once the store has answered
         w->close();
         QCOMPARE(fileBytes(savedServersFile()), expected);
         const qsizetype gammaRan = gamma->ran.size();

@@ -77,9 +77,13 @@ start_simserver() {
     fail "the simulated server did not start"
 }
 
-# stored KEY: how many entries the Secret Service holds for one key of Keldrin's.
+# stored KEY: how many entries the Secret Service holds for one key of the copy run from T. A copy's
+# entries are named after its settings folder (here the program's own): the first 8 hex digits of
+# the SHA-256 of its canonical path, a slash, then the key.
 stored() {
+    local copy
+    copy=$(printf %s "$(realpath "$T")" | sha256sum | cut -c1-8)
     dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
-        org.freedesktop.Secret.Service.SearchItems dict:string:string:"user","$1","server","keldrin" |
+        org.freedesktop.Secret.Service.SearchItems dict:string:string:"user","$copy/$1","server","keldrin" |
         grep -c 'object path' || true
 }

@@ -1,5 +1,6 @@
 // What the file-reading fuzz targets share: a scratch file in a folder made once per process, raw
-// reads and writes of it, and the abort that reports a broken invariant.
+// reads and writes of it, the choice of the inputs that go through it, and the abort that reports a
+// broken invariant.
 #pragma once
 
 #include <QByteArray>
@@ -15,6 +16,17 @@ namespace keldrin::fuzz {
 {
     std::fprintf(stderr, "invariant broken: %s\n", what);
     std::abort();
+}
+
+/// Whether this input also goes through a real file: the first of a run, and one in 1,024 after it.
+/// Every input reaches the readers and writers as bytes in memory, the very code that reads and
+/// writes the files; what the file calls around it do (open, read, a save beside the file with its
+/// flush to the disk, the move into place) does not depend on the bytes, and one save with its flush
+/// costs as much as hundreds of inputs.
+inline bool throughAFile()
+{
+    static unsigned inputs = 0;
+    return inputs++ % 1024 == 0;
 }
 
 /// A fixed path in a temporary folder that lives as long as the process.

@@ -24,37 +24,55 @@ QByteArray normalised(QByteArray bytes)
     return bytes.replace("\n", "\r\n");
 }
 
+// The same through a real file: LoadList and SaveList give what the bytes in memory gave.
+void checkTheFile(const QByteArray& bytes, const QStringList& items, const QByteArray& saved, const QStringList& wild,
+                  const QStringList& wildLoaded)
+{
+    static const QString path = scratchPath(QStringLiteral("Banlist.txt"));
+    writeRaw(path, bytes);
+    bool unreadable = true;
+    if (LoadList(path, &unreadable) != items || unreadable)
+        fail("the file loads other items than its bytes");
+    if (!SaveList(path, items))
+        fail("save failed");
+    if (readRaw(path) != saved)
+        fail("the saved file differs from the bytes saved in memory");
+    if (LoadList(path) != items)
+        fail("items do not load back from the file as saved");
+    if (!SaveList(path, wild) || LoadList(path) != wildLoaded)
+        fail("raw items do not load back from the file as from memory");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const QString path = scratchPath(QStringLiteral("Banlist.txt"));
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
-    writeRaw(path, bytes);
-    const QStringList items = LoadList(path);
+    const QStringList items = listItems(bytes);
     for (const QString& item : items) {
         if (item.contains(u'\r') || item.contains(u'\n'))
             fail("an item holds a line break");
     }
 
-    if (!SaveList(path, items))
-        fail("save failed");
-    if (readRaw(path) != normalised(bytes))
+    const QByteArray saved = listFileBytes(items);
+    if (saved != normalised(bytes))
         fail("saved file differs from the loaded one beyond its line ends");
-    if (LoadList(path) != items)
+    if (listItems(saved) != items)
         fail("items do not load back as saved");
 
     // Items that carry line breaks of their own are saved as one line each, the breaks dropped.
     QStringList wild;
     for (const QByteArray& piece : bytes.split('\0'))
         wild << CodePage::toUnicode(piece);
-    if (!SaveList(path, wild))
-        fail("save of raw items failed");
     QStringList expected = wild;
     for (QString& item : expected)
         item.remove(u'\r').remove(u'\n');
-    if (LoadList(path) != expected)
+    const QStringList wildLoaded = listItems(listFileBytes(wild));
+    if (wildLoaded != expected)
         fail("raw items do not load back one a line");
+
+    if (throughAFile())
+        checkTheFile(bytes, items, saved, wild, wildLoaded);
     return 0;
 }

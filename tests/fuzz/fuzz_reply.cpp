@@ -5,6 +5,7 @@
 // Input: four bytes of window state, then up to kMaxDatagrams datagrams separated by kSeparator, so
 // that state (slots, ping strikes, the queue, the console) carries from one datagram to the next. A
 // datagram that does not start with 0xFF gets the reply header put in front of it.
+#include "Oracle.h"
 #include "link/ReplyIntake.h"
 #include "link/SendQueue.h"
 #include "link/WindowState.h"
@@ -59,9 +60,11 @@ public:
 };
 
 // The count of each slot may be 000 to 003; everything else is exactly what a fresh history holds.
-// Compared block by block against a fresh history kept per slot count: a history of 32,767 slots is
-// some 360,000 characters, and this check must not cost more than the code it checks.
-void checkPingHistory(const WindowState& st)
+// A history of 32,767 slots is some 360,000 characters, and one of many slots shares the text of a
+// fresh one until a strike writes its own copy: while it shares, there is nothing to compare. Checked
+// before each reply that may rebuild the history and once at the end, not after every reply, and
+// without a copy of its own, which every strike would then have to copy again.
+ORACLE void checkPingHistory(const WindowState& st)
 {
     static QString fresh;
     static qint16 freshSlots = -1;
@@ -74,7 +77,9 @@ void checkPingHistory(const WindowState& st)
         fail("ping history malformed", st.pingHistory);
     const QChar* got = st.pingHistory.constData();
     const QChar* want = fresh.constData();
-    constexpr qsizetype kBlock = 256;
+    if (got == want || std::memcmp(got, want, size_t(n) * sizeof(QChar)) == 0)
+        return;
+    constexpr qsizetype kBlock = 4096;
     for (qsizetype block = 0; block < n; block += kBlock) {
         const qsizetype length = std::min(kBlock, n - block);
         if (std::memcmp(got + block, want + block, size_t(length) * sizeof(QChar)) == 0)
@@ -91,9 +96,32 @@ void checkPingHistory(const WindowState& st)
     }
 }
 
+// What the console gained is the reply with its line ends rewritten (LF as CR LF LF, CR as CR LF) and
+// one CR LF after it: walked side by side with the reply rather than rewritten a second time.
+ORACLE bool isRewrittenReply(QStringView appended, QStringView reply)
+{
+    const char16_t* out = appended.utf16();
+    const char16_t* const outEnd = out + appended.size();
+    const char16_t* const inEnd = reply.utf16() + reply.size();
+    for (const char16_t* in = reply.utf16(); in != inEnd; ++in) {
+        const char16_t c = *in;
+        const char16_t* const expected = c == u'\n' ? u"\r\n\n" : c == u'\r' ? u"\r\n" : nullptr;
+        if (!expected) {
+            if (out == outEnd || *out++ != c)
+                return false;
+            continue;
+        }
+        for (const char16_t* e = expected; *e; ++e) {
+            if (out == outEnd || *out++ != *e)
+                return false;
+        }
+    }
+    return outEnd - out == 2 && out[0] == u'\r' && out[1] == u'\n';
+}
+
 // A line the automatic kicks queued: the fixed words, a name with nothing that could end the text,
 // the command or the line, and a number.
-void checkKickCommand(const QString& command)
+ORACLE void checkKickCommand(const QString& command)
 {
     static const QRegularExpression clientkick(QStringLiteral("^clientkick -?[0-9]+$"));
     static const QRegularExpression banSay(QStringLiteral("^say \"kicking :[^\";\r\n]* for Banned IP !\"$"));
@@ -104,6 +132,18 @@ void checkKickCommand(const QString& command)
     if (!clientkick.match(command).hasMatch() && !banSay.match(command).hasMatch()
         && !pingSay.match(command).hasMatch())
         fail("queued command out of shape", command);
+}
+
+// The lines a reply queued are at the end: those before them were checked when they came, and at most
+// the head and the "status" lines that follow an earlier one have gone since.
+ORACLE void checkNewCommands(const SendQueue& queue, int sizeBefore)
+{
+    int statuses = 0;
+    for (int i = 0; i < std::min(sizeBefore, queue.size()); ++i)
+        statuses += queue.at(i) == QLatin1String("status");
+    const int firstNew = std::max(0, sizeBefore - 1 - statuses);
+    for (int i = firstNew; i < queue.size(); ++i)
+        checkKickCommand(queue.at(i));
 }
 
 } // namespace
@@ -137,8 +177,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     st.pingHistory = PingHistory::build(st.maxClients);
     intake.InitList(st.maxClients);
 
-    QString history = st.pingHistory;
-    qint16 historySlots = st.maxClients;
     int queued = 0; // entries the fuzzer itself put in
     // A kick or a map change whose reply did not come, checked with a status query: the replies that
     // follow decide whether it goes again.
@@ -159,12 +197,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     QByteArrayView rest = QByteArrayView(input).sliced(4);
+    static QByteArray datagram; // one buffer for every datagram: a fresh one would be two allocations each
     for (int n = 0; n < kMaxDatagrams && !rest.isEmpty(); ++n) {
         const qsizetype cut = rest.indexOf(kSeparator);
-        QByteArray datagram = (cut < 0 ? rest : rest.first(cut)).toByteArray();
+        const QByteArrayView piece = cut < 0 ? rest : rest.first(cut);
         rest = cut < 0 ? QByteArrayView() : rest.sliced(cut + kSeparator.size());
-        if (!datagram.startsWith('\xFF'))
-            datagram.prepend(kHeader);
+        datagram.resize(0);
+        if (!piece.startsWith('\xFF'))
+            datagram += kHeader;
+        datagram += piece;
 
         // As the tick does: poll with "status" now and then and send the head.
         if (flags & 16) {
@@ -179,6 +220,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const qsizetype consoleBefore = intake.console().text().size();
         const size_t consoleHash = qHash(QStringView(intake.console().text()));
         const int dumpsBefore = host.dumps;
+        const int queueBefore = queue.size();
+        // Only a variable's reply can rebuild the history.
+        if (datagram.size() > kHeader.size() && datagram.at(kHeader.size()) == '"')
+            checkPingHistory(st);
         if (intake.handleDatagram(datagram) != ReplyIntake::Outcome::Handled)
             fail("console failed");
 
@@ -190,8 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (change.cleared ? !console.text().isEmpty()
                            : console.text().size() < consoleBefore
                     || qHash(QStringView(console.text()).left(consoleBefore)) != consoleHash
-                    || QStringView(console.text()).mid(consoleBefore)
-                        != QString(ConsoleBuffer::rewrite(st.replyText) + QLatin1String("\r\n")))
+                    || !isRewrittenReply(QStringView(console.text()).mid(consoleBefore), st.replyText))
             fail("console change does not match");
         if (st.replyText.size() != datagram.size())
             fail("reply text lost bytes");
@@ -203,11 +247,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 fail("user information shown wrongly");
         }
 
-        // A history that was not written to still shares its data with the copy taken before.
-        if (st.pingHistory.constData() != history.constData() || st.maxClients != historySlots)
-            checkPingHistory(st);
-        history = st.pingHistory;
-        historySlots = st.maxClients;
         if (st.maxClients < 0)
             fail("negative slot count");
         const int lines = intake.players().size();
@@ -222,11 +261,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A check ends with any reply: the head goes, or stays to be sent again, never both or neither.
         if (checking && (queue.checkingHead() || queue.headSent()))
             fail("a check outlived its reply");
-        for (int i = 0; i < queue.size(); ++i)
-            checkKickCommand(queue.at(i));
+        checkNewCommands(queue, queueBefore);
         // The queue grows only by the fuzzer's polls and two lines per status row at most.
         if (queue.size() > queued + 2 * int(size))
             fail("queue grew beyond its rows");
     }
+    checkPingHistory(st);
     return 0;
 }

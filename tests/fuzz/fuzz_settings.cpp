@@ -5,6 +5,7 @@
 #include "settings/PrivateProfile.h"
 
 #include "FuzzFiles.h"
+#include "Oracle.h"
 #include "platform/CodePage.h"
 
 #include <cstdint>
@@ -14,28 +15,30 @@ using namespace keldrin::fuzz;
 
 namespace {
 
-// Lines cut the way every reader of such files does: CR LF, lone CR, lone LF.
+// Lines cut the way every reader of such files does: CR LF, lone CR, lone LF. Views into the file's
+// bytes, so that cutting them allocates nothing but the list.
 struct Line
 {
-    QByteArray text;
-    QByteArray end;
+    QByteArrayView text;
+    QByteArrayView end;
     bool operator==(const Line&) const = default;
 };
 
-QList<Line> lines(const QByteArray& data)
+ORACLE QList<Line> lines(const QByteArray& data)
 {
     QList<Line> out;
+    out.reserve(data.count('\r') + data.count('\n') + 1);
     qsizetype start = 0;
     for (qsizetype i = 0; i < data.size(); ++i) {
         if (data.at(i) != '\r' && data.at(i) != '\n')
             continue;
         const qsizetype endLength = (data.at(i) == '\r' && i + 1 < data.size() && data.at(i + 1) == '\n') ? 2 : 1;
-        out.append({data.mid(start, i - start), data.mid(i, endLength)});
+        out.append({QByteArrayView(data).sliced(start, i - start), QByteArrayView(data).sliced(i, endLength)});
         i += endLength - 1;
         start = i + 1;
     }
     if (start < data.size())
-        out.append({data.mid(start), {}});
+        out.append({QByteArrayView(data).sliced(start), {}});
     return out;
 }
 
@@ -59,7 +62,7 @@ QString expectedRead(const QString& written)
 
 // After one write, the old and the new file differ in one place: the key's line replaced, or new
 // lines put in (the line before them may gain the line end it lacked). Nothing else moves.
-void checkOnlyTheKeyChanged(const QByteArray& before, const QByteArray& after)
+ORACLE void checkOnlyTheKeyChanged(const QByteArray& before, const QByteArray& after)
 {
     const QList<Line> a = lines(before);
     const QList<Line> b = lines(after);
@@ -77,7 +80,7 @@ void checkOnlyTheKeyChanged(const QByteArray& before, const QByteArray& after)
         const Line& old = a[front];
         const Line& now = b[front];
         const bool replaced = old.end == now.end && old.text.contains('=') && now.text.contains('=')
-            && old.text.left(old.text.indexOf('=')).trimmed() == now.text.left(now.text.indexOf('=')).trimmed();
+            && old.text.first(old.text.indexOf('=')).trimmed() == now.text.first(now.text.indexOf('=')).trimmed();
         const bool ended = old.end.isEmpty() && old.text == now.text && now.end == "\r\n";
         if (!replaced && !ended)
             fail("a line other than the key's was changed");
@@ -95,11 +98,35 @@ constexpr Choice kChoices[] = {
     {"Main", "key with blank"}, {"Sec tion", "x"},    {"Main", "\xE9t\xE9"},
 };
 
+// The same through a real file: every call on the file gives what its bytes gave in memory, and
+// leaves the file as the bytes in memory were left.
+void checkTheFile(const QByteArray& file, const QString& section, const QString& key, const QString& value,
+                  const QByteArray& written, const QString& fallback, const QString& readValue,
+                  const QByteArray& afterRead)
+{
+    static const QString path = scratchPath(QStringLiteral("kr3.ini"));
+    writeRaw(path, file);
+    for (const Choice& c : kChoices) {
+        const QString s = CodePage::toUnicode(c.section);
+        const QString k = CodePage::toUnicode(c.key);
+        const QString unset = QStringLiteral("\x01");
+        if (PrivateProfile::getString(s, k, unset, path) != PrivateProfile::findString(file, s, k).value_or(unset))
+            fail("a read of the file differs from a read of its bytes");
+    }
+    if (readRaw(path) != file)
+        fail("a read changed the file");
+    if (!WriteSetting(section, key, value, path) || readRaw(path) != written)
+        fail("a write to the file differs from a write to its bytes");
+    if (!WriteSetting(section, key, value, path) || readRaw(path) != written)
+        fail("writing the same value again changed the file");
+    if (ReadSetting(section, key, fallback, path) != readValue || readRaw(path) != afterRead)
+        fail("ReadSetting on the file differs from its bytes");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const QString path = scratchPath(QStringLiteral("kr3.ini"));
     if (size < 1)
         return 0;
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
@@ -110,31 +137,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString value = CodePage::toUnicode(nul < 0 ? input.mid(1) : input.mid(1, nul - 1));
     const QByteArray file = nul < 0 ? QByteArray() : input.mid(nul + 1);
 
-    writeRaw(path, file);
     // Reads of every key the choice table knows, present or not.
     for (const Choice& c : kChoices) {
-        const QString read = PrivateProfile::getString(CodePage::toUnicode(c.section), CodePage::toUnicode(c.key),
-                                                       QStringLiteral("\x01"), path);
-        if (read.size() > PrivateProfile::kMaxValueLength)
+        const auto read = PrivateProfile::findString(file, CodePage::toUnicode(c.section), CodePage::toUnicode(c.key));
+        if (read && read->size() > PrivateProfile::kMaxValueLength)
             fail("a read returned more than 127 characters");
     }
-    if (readRaw(path) != file)
-        fail("a read changed the file");
 
-    if (!WriteSetting(section, key, value, path))
-        fail("write failed");
-    const QByteArray written = readRaw(path);
+    const QList<PrivateProfile::KeyValue> write {{key, value}};
+    const QByteArray written = PrivateProfile::withStrings(file, section, write).value_or(file);
     checkOnlyTheKeyChanged(file, written);
-    if (PrivateProfile::getString(section, key, QStringLiteral("\x01"), path) != expectedRead(value))
+    if (PrivateProfile::findString(written, section, key) != expectedRead(value))
         fail("the written value does not read back");
-    if (!WriteSetting(section, key, value, path) || readRaw(path) != written)
+    if (PrivateProfile::withStrings(written, section, write).value_or(written) != written)
         fail("writing the same value again changed the file");
 
-    // A key whose value is empty or missing is filled with the default.
+    // A key whose value is empty or missing is filled with the default: what ReadSetting does with
+    // the file, on its bytes.
     const QString fallback = QStringLiteral("default value");
-    const QString got = ReadSetting(section, key, fallback, path);
     const QString want = expectedRead(value).isEmpty() ? fallback : expectedRead(value);
-    if (got != want || PrivateProfile::getString(section, key, QString(), path) != want)
-        fail("ReadSetting gives a wrong value or does not store the default");
+    const bool empty = PrivateProfile::findString(written, section, key).value_or(QString()).isEmpty();
+    const QByteArray afterRead
+        = empty ? PrivateProfile::withStrings(written, section, {{key, fallback}}).value_or(written) : written;
+    if (PrivateProfile::findString(afterRead, section, key) != want)
+        fail("the default is not stored");
+
+    if (throughAFile())
+        checkTheFile(file, section, key, value, written, fallback, want, afterRead);
     return 0;
 }

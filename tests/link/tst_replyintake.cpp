@@ -1,9 +1,9 @@
+#include "CostGrowth.h"
 #include "link/ReplyIntake.h"
 #include "link/SendQueue.h"
 #include "link/WindowState.h"
 #include "players/PingHistory.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace keldrin;
@@ -652,41 +652,53 @@ private Q_SLOTS:
         QCOMPARE(rig.host.dumps, shown ? QStringList {QString::fromLatin1(reply)} : QStringList {});
     }
 
-    void largeTablesStayFast()
+    // A status table costs what its rows cost, whatever slot count the server claims: fourfold rows on
+    // fourfold slots cost about fourfold, never with the square. Measured in this thread's processor
+    // time, the sizes in turns; what a reply takes is for the benchmarks (bench/core).
+    void tableCostGrowsLinearly_data()
     {
-        // A full 64-slot table: the everyday case, handled well under a millisecond.
-        Rig rig;
-        rig.slots_(64, 8);
-        rig.host.banList = {"10.9.9.9", "10.9.9.8"};
-        QList<QByteArray> rows;
-        for (int s = 0; s < 64; ++s)
-            rows << row(s, QByteArray::number(40 + s), "Player Number " + QByteArray::number(s),
-                        "10.0.0." + QByteArray::number(s) + ":12203");
-        const QByteArray reply = statusReply(rows);
-        rig.reply(reply);
-        constexpr int kRounds = 200;
-        QElapsedTimer t;
-        t.start();
-        for (int i = 0; i < kRounds; ++i)
-            rig.intake.handleDatagram(reply);
-        const double perReplyMs = double(t.nsecsElapsed()) / kRounds / 1e6;
-        qInfo("64-slot status reply: %.3f ms", perReplyMs);
-        QVERIFY2(perReplyMs < 1.0, qPrintable(QString::number(perReplyMs)));
-        QCOMPARE(rig.cells(63).at(1), QStringLiteral("Player Number 63"));
+        QTest::addColumn<int>("rows"); // n; the larger table has 4 n
+        QTest::addColumn<int>("slotStep"); // rows fill every slotStep-th slot
+        QTest::addColumn<int>("replies");
+        QTest::newRow("full servers of 16 and 64 slots") << 16 << 1 << 40;
+        QTest::newRow("2,500 and 10,000 rows on 7,501 and 30,001 slots") << 2500 << 3 << 1;
+    }
+    void tableCostGrowsLinearly()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, slotStep);
+        QFETCH(int, replies);
+        const auto table = [slotStep](int n) {
+            QList<QByteArray> lines;
+            for (int r = 0; r < n; ++r)
+                lines << row(r * slotStep, QByteArray::number(40 + r % 300), "Player Number " + QByteArray::number(r),
+                             "10.0." + QByteArray::number(r / 250) + '.' + QByteArray::number(r % 250) + ":12203");
+            return statusReply(lines);
+        };
+        const QByteArray tables[] = {table(rows), table(4 * rows)};
+        // What one reply leaves: a line per slot, every row in its slot, the strikes of high pings.
+        const auto handled = [&](int n, Rig& rig) {
+            rig.slots_(n * slotStep + 1, 8);
+            rig.host.check1 = true;
+            rig.host.banList = {"10.9.9.9", "10.9.9.8"};
+            for (int i = 0; i < replies; ++i)
+                rig.intake.handleDatagram(tables[n == rows ? 0 : 1]);
+        };
+        const test::Growth growth = test::fourfoldGrowth(
+            [&](int n) {
+                Rig rig;
+                handled(n, rig);
+            },
+            rows);
+        qInfo("%s", qPrintable(growth.describe(rows)));
+        QVERIFY2(growth.ratio() <= test::kLinearAtMost, qPrintable(growth.describe(rows)));
 
-        // The largest slot count and a 10,000-line table stay proportional to their size.
-        Rig big;
-        t.restart();
-        big.slots_(32767);
-        QList<QByteArray> many;
-        for (int s = 0; s < 10000; ++s)
-            many << row(s * 3, "50", "P", "1.1.1.1:1");
-        big.reply(statusReply(many));
-        const qint64 bigMs = t.elapsed();
-        qInfo("32767 slots and a 10000-line table: %lld ms", bigMs);
-        QVERIFY2(bigMs < 500, qPrintable(QString::number(bigMs)));
-        QCOMPARE(big.cells(29997).at(1), QStringLiteral("P"));
-        QCOMPARE(PingHistory::PingCheck(big.st.pingHistory, 32766), QStringLiteral("000"));
+        Rig rig;
+        handled(4 * rows, rig);
+        QCOMPARE(rig.intake.players().size(), 4 * rows * slotStep + 1);
+        const int last = (4 * rows - 1) * slotStep;
+        QCOMPARE(rig.cells(last).at(1), QStringLiteral("Player Number %1").arg(4 * rows - 1));
+        QCOMPARE(PingHistory::PingCheck(rig.st.pingHistory, qint16(last + 1)), QStringLiteral("000"));
     }
 };
 

@@ -1,5 +1,8 @@
 #include "platform/windows/WindowsCredentialStore.h"
+#include "settings/FolderCredentialStore.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <windows.h>
@@ -91,6 +94,41 @@ private Q_SLOTS:
         QCOMPARE(readForeign(QStringLiteral("keldrin/") + key), std::optional<QString>(QStringLiteral("ours")));
         QVERIFY(store.write(key, QString(), &error));
         QCOMPARE(readForeign(key), std::optional<QString>(QStringLiteral("theirs")));
+    }
+
+    // Two copies of the program unpacked in two folders: each keeps its own entry, named after its
+    // settings folder; the entry that every copy shared before goes to the first that finds it.
+    void copiesInTwoFoldersKeepTheirOwnEntries()
+    {
+        QTemporaryDir first;
+        QTemporaryDir second;
+        const QString shared = QStringLiteral("keldrin/") + key;
+        const QString ownA = QStringLiteral("keldrin/") + FolderCredentialStore::entryName(first.path(), key);
+        const QString ownB = QStringLiteral("keldrin/") + FolderCredentialStore::entryName(second.path(), key);
+        QVERIFY(ownA != ownB);
+        QVERIFY(writeForeign(shared, QStringLiteral("shared")));
+        WindowsCredentialStore windows;
+        FolderCredentialStore copyA(windows, first.path());
+        FolderCredentialStore copyB(windows, second.path());
+        QString error;
+        QCOMPARE(copyA.read(key, &error), std::optional<QString>(QStringLiteral("shared")));
+        QCOMPARE(copyA.takenOver(), QStringList {key});
+        QCOMPARE(readForeign(shared), std::nullopt);
+        QCOMPARE(readForeign(ownA), std::optional<QString>(QStringLiteral("shared")));
+        QCOMPARE(copyB.read(key, &error), std::nullopt);
+        QVERIFY(error.isEmpty());
+
+        QVERIFY(copyB.write(key, QStringLiteral("B's own"), &error));
+        QCOMPARE(readForeign(ownB), std::optional<QString>(QStringLiteral("B's own")));
+        QCOMPARE(readForeign(ownA), std::optional<QString>(QStringLiteral("shared")));
+        // The same folder written another way (letter case, "..", the other separator) is the same copy.
+        QVERIFY(QDir(first.path()).mkdir(QStringLiteral("sub")));
+        const QString sameFolder = QDir::toNativeSeparators(first.path().toUpper() + QStringLiteral("/sub/.."));
+        QCOMPARE(FolderCredentialStore(windows, sameFolder).read(key, &error),
+                 std::optional<QString>(QStringLiteral("shared")));
+        QVERIFY(copyA.write(key, QString(), &error));
+        QVERIFY(copyB.write(key, QString(), &error));
+        QCOMPARE(readForeign(ownA), std::nullopt);
     }
 
     void servicesAreSeparate()

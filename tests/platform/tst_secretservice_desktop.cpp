@@ -1,65 +1,20 @@
+#include "Keyring.h"
 #include "platform/keychain/KeychainCredentialStore.h"
 #include "platform/x11/SecretServiceStore.h"
+#include "settings/FolderCredentialStore.h"
 
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace keldrin;
 
+using namespace keldrin::test;
+
 namespace {
 constexpr int kTimeoutMs = 3000;
 const char* const kChildMarker = "KELDRIN_SECRETS_CHILD";
-
-/// The answer of readLater, taken from the event loop.
-std::pair<std::optional<QString>, QString> askLater(CredentialStore& store, const QString& key,
-                                                    int timeoutMs = kTimeoutMs)
-{
-    int answers = 0;
-    std::pair<std::optional<QString>, QString> answer;
-    store.readLater(key, [&](const std::optional<QString>& value, const QString& error) {
-        ++answers;
-        answer = {value, error};
-    });
-    if (answers != 0)
-        return {std::nullopt, QStringLiteral("answered before readLater returned")};
-    if (!QTest::qWaitFor([&] { return answers > 0; }, timeoutMs + 1000))
-        return {std::nullopt, QStringLiteral("no answer")};
-    return answer;
-}
-
-QDBusMessage serviceCall(const QString& method, const QVariant& argument)
-{
-    return QDBusConnection::sessionBus().call(
-        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.secrets"),
-                                       QStringLiteral("/org/freedesktop/secrets"),
-                                       QStringLiteral("org.freedesktop.Secret.Service"), method)
-        << argument);
-}
-
-QString defaultCollection()
-{
-    const QDBusMessage reply = serviceCall(QStringLiteral("ReadAlias"), QStringLiteral("default"));
-    return reply.arguments().isEmpty() ? QString() : qvariant_cast<QDBusObjectPath>(reply.arguments().at(0)).path();
-}
-
-bool isLocked()
-{
-    QDBusInterface collection(QStringLiteral("org.freedesktop.secrets"), defaultCollection(),
-                              QStringLiteral("org.freedesktop.Secret.Collection"));
-    return collection.property("Locked").toBool();
-}
-
-bool lock()
-{
-    const QList<QDBusObjectPath> collection {QDBusObjectPath(defaultCollection())};
-    const QDBusMessage reply = serviceCall(QStringLiteral("Lock"), QVariant::fromValue(collection));
-    return reply.type() == QDBusMessage::ReplyMessage && isLocked();
-}
 } // namespace
 
 /// Runs against the real secret service of the throw-away desktop (gnome-keyring, unlocked).
@@ -70,6 +25,13 @@ class TestSecretService : public QObject
     QString key = QStringLiteral("test-entry-%1").arg(QCoreApplication::applicationPid());
 
 private Q_SLOTS:
+    // A row that failed half-way leaves the keyring locked: the next starts from an open one.
+    void cleanup()
+    {
+        if (!qEnvironmentVariableIsSet(kChildMarker) && keyringLocked())
+            QVERIFY(unlockKeyring());
+    }
+
     void writeReadAndRemove()
     {
         if (qEnvironmentVariableIsSet(kChildMarker))
@@ -83,8 +45,8 @@ private Q_SLOTS:
 
         SecretServiceStore second(QStringLiteral("keldrin"), kTimeoutMs);
         using Answer = std::pair<std::optional<QString>, QString>;
-        QCOMPARE(askLater(second, key), Answer(QStringLiteral("newer"), QString()));
-        QCOMPARE(askLater(second, key), Answer(QStringLiteral("newer"), QString())); // its session again
+        QCOMPARE(askLater(second, key, kTimeoutMs), Answer(QStringLiteral("newer"), QString()));
+        QCOMPARE(askLater(second, key, kTimeoutMs), Answer(QStringLiteral("newer"), QString())); // its session again
         SecretServiceStore other(QStringLiteral("keldrin-other"), kTimeoutMs);
         QCOMPARE(askLater(other, key), Answer(std::nullopt, QString()));
 
@@ -112,69 +74,86 @@ private Q_SLOTS:
     }
 
     // The keyring locked behind the program's back (auto-login desktops start so): readLater() has the
-    // desktop ask the user to unlock it and waits for that answer from the event loop; read() and
-    // write() cannot wait for it and fail at once. Every way ends within the time-out.
+    // desktop ask the user to unlock it and waits for that answer from the event loop, however long
+    // the user takes to type the keyring's password; read() and write() cannot wait for it and fail
+    // at once.
     void lockedKeyring_data()
     {
-        QTest::addColumn<QString>("user"); // what the user does in the unlock dialog (shell), if anything
-        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<double>("delay"); // seconds the user takes at the prompt
+        QTest::addColumn<bool>("cancel");
         QTest::addColumn<std::optional<QString>>("value");
         QTest::addColumn<QString>("error");
-        QTest::addColumn<bool>("lockedAfter");
-        QTest::newRow("unlocked by the user")
-            << QStringLiteral("xdotool type --delay 30 \"$WITH_DESKTOP_KEYRING_PASSWORD\" && xdotool key Return")
-            << 15000 << std::optional<QString>(QStringLiteral("kept")) << QString() << false;
-        QTest::newRow("cancelled") << QStringLiteral("xdotool key Escape") << 15000 << std::optional<QString>()
-                                   << QStringLiteral("the keyring was not unlocked") << true;
-        // Last: its dialog stays up.
-        QTest::newRow("left unanswered") << QString() << 1500 << std::optional<QString>()
-                                         << QStringLiteral("the credential store did not answer within 1.5 s") << true;
+        QTest::newRow("unlocked after half a second")
+            << 0.5 << false << std::optional<QString>(QStringLiteral("kept")) << QString();
+        QTest::newRow("unlocked after five seconds, beyond the time-out")
+            << 5.0 << false << std::optional<QString>(QStringLiteral("kept")) << QString();
+        QTest::newRow("cancelled") << 0.5 << true << std::optional<QString>()
+                                   << QStringLiteral("the keyring was not unlocked");
     }
 
     void lockedKeyring()
     {
         if (qEnvironmentVariableIsSet(kChildMarker))
             QSKIP("parent only");
-        QFETCH(QString, user);
-        QFETCH(int, timeoutMs);
+        QFETCH(double, delay);
+        QFETCH(bool, cancel);
         QFETCH(std::optional<QString>, value);
         QFETCH(QString, error);
-        QFETCH(bool, lockedAfter);
-        SecretServiceStore store(QStringLiteral("keldrin"), timeoutMs);
+        SecretServiceStore store(QStringLiteral("keldrin"), kTimeoutMs);
         QString failure;
-        if (!isLocked())
+        if (!keyringLocked())
             QVERIFY2(store.write(key, QStringLiteral("kept"), &failure), qPrintable(failure));
-        QVERIFY(lock());
+        QVERIFY(lockKeyring());
 
-        QElapsedTimer took;
-        took.start();
         QCOMPARE(store.read(key, &failure), std::optional<QString>());
         QCOMPARE(failure, QStringLiteral("the keyring is locked"));
         failure.clear();
         QVERIFY(!store.write(key, QStringLiteral("lost"), &failure));
         QVERIFY(!failure.isEmpty()); // in the service's words
-        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
 
-        QProcess dialog;
-        if (!user.isEmpty()) {
-            // The dialog takes the focus as it opens (a keyboard grab): keys typed then reach it.
-            dialog.start(QStringLiteral("sh"),
-                         {QStringLiteral("-c"),
-                          QStringLiteral("xdotool search --sync --classname gcr-prompter >/dev/null"
-                                         " && sleep 0.5 && %1")
-                              .arg(user)});
-        }
-        took.restart();
+        UnlockPromptAnswer user(delay, cancel ? UnlockPromptAnswer::Cancel : UnlockPromptAnswer::Unlock);
         using Answer = std::pair<std::optional<QString>, QString>;
-        QCOMPARE(askLater(store, key, timeoutMs), Answer(value, error));
-        QVERIFY2(took.elapsed() < timeoutMs + 500, qPrintable(QString::number(took.elapsed())));
-        if (!user.isEmpty()) {
-            QVERIFY(dialog.state() == QProcess::NotRunning || dialog.waitForFinished(5000));
-            QCOMPARE(dialog.exitCode(), 0);
-        }
-        QCOMPARE(isLocked(), lockedAfter);
+        QCOMPARE(askLater(store, key), Answer(value, error));
+        QVERIFY(user.given());
+        QCOMPARE(keyringLocked(), cancel);
         // The service is still there and the store still answers.
-        QCOMPARE(store.read(key, &failure), lockedAfter ? std::optional<QString>() : value);
+        QCOMPARE(store.read(key, &failure), cancel ? std::optional<QString>() : value);
+        if (cancel) {
+            // Said no once, the user is not asked again in the run.
+            QCOMPARE(askLater(store, key), Answer(std::nullopt, error));
+            UnlockPromptAnswer later(0, UnlockPromptAnswer::Unlock);
+            SecretServiceStore nextRun(QStringLiteral("keldrin"), kTimeoutMs);
+            QCOMPARE(askLater(nextRun, key), Answer(QStringLiteral("kept"), QString()));
+        }
+    }
+
+    // Two copies of the program in two folders: each finds only its own entries. The entry every
+    // copy shared before goes to the first that finds it, once.
+    void copiesInTwoFoldersKeepTheirOwnEntries()
+    {
+        if (qEnvironmentVariableIsSet(kChildMarker))
+            QSKIP("parent only");
+        QTemporaryDir first;
+        QTemporaryDir second;
+        SecretServiceStore keyring(QStringLiteral("keldrin"), kTimeoutMs);
+        QString error;
+        QVERIFY2(keyring.write(key, QStringLiteral("shared"), &error), qPrintable(error));
+        FolderCredentialStore copyA(keyring, first.path());
+        FolderCredentialStore copyB(keyring, second.path());
+        using Answer = std::pair<std::optional<QString>, QString>;
+        QCOMPARE(askLater(copyA, key), Answer(QStringLiteral("shared"), QString()));
+        QCOMPARE(copyA.takenOver(), QStringList {key});
+        QCOMPARE(keyring.read(key, &error), std::optional<QString>());
+        QCOMPARE(keyring.read(FolderCredentialStore::entryName(first.path(), key), &error),
+                 std::optional<QString>(QStringLiteral("shared")));
+        QCOMPARE(askLater(copyB, key), Answer(std::nullopt, QString()));
+        QVERIFY(copyB.takenOver().isEmpty());
+
+        QVERIFY(copyB.write(key, QStringLiteral("B's own"), &error));
+        QCOMPARE(askLater(copyA, key), Answer(QStringLiteral("shared"), QString()));
+        QVERIFY(copyA.write(key, QString(), &error));
+        QCOMPARE(askLater(copyB, key), Answer(QStringLiteral("B's own"), QString()));
+        QVERIFY(copyB.write(key, QString(), &error));
     }
 
     void noSessionBusFailsFast()

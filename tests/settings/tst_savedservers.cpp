@@ -8,6 +8,23 @@
 
 using namespace keldrin;
 
+namespace {
+
+/// Loads the file and hands every server's password from store to it, as the window does.
+void loadAnswered(SavedServers& servers, const QString& path, CredentialStore& store)
+{
+    servers.load(path);
+    const QList<SavedServer> loaded = servers.servers();
+    for (const SavedServer& server : loaded) {
+        QVERIFY(servers.pending(server.name));
+        QString error;
+        const std::optional<QString> stored = store.read(SavedServers::credentialKey(server.name), &error);
+        servers.answer(server.name, stored, error);
+    }
+}
+
+} // namespace
+
 class TestSavedServers : public QObject
 {
     Q_OBJECT
@@ -69,9 +86,8 @@ private Q_SLOTS:
         QFETCH(QStringList, read);
         QFETCH(QByteArray, saved);
         test::putFile(path(), file);
-        FakeCredentialStore store;
         SavedServers servers;
-        servers.load(path(), store, QString());
+        servers.load(path());
         QStringList got;
         for (const SavedServer& s : servers.servers())
             got << QStringLiteral("%1 %2 %3").arg(s.name, s.address, s.watched ? "+" : "-");
@@ -79,15 +95,13 @@ private Q_SLOTS:
         QVERIFY(servers.setWatched(QStringLiteral("Alpha"), !servers.find(QStringLiteral("Alpha"))->watched));
         QVERIFY(servers.saveFile(path()));
         QCOMPARE(test::fileBytes(path()), saved);
-        QVERIFY(store.writes.isEmpty()); // the file alone
     }
 
     void rememberKeepsOrSetsTheMark()
     {
-        FakeCredentialStore store;
         test::putFile(path(), "Alpha\t10.0.0.1:1\twatch\tnote\r\n");
         SavedServers servers;
-        servers.load(path(), store, QString());
+        servers.load(path());
         servers.remember(QStringLiteral("Alpha"), QStringLiteral("10.0.0.1:2"), QString(), false);
         servers.remember(QStringLiteral("Bravo"), QStringLiteral("10.0.0.2:1"), QString(), true);
         QVERIFY(!servers.setWatched(QStringLiteral("Charlie"), true));
@@ -114,9 +128,9 @@ private Q_SLOTS:
         QCOMPARE(store.entries.value(SavedServers::credentialKey(QStringLiteral("Bravo"))), QStringLiteral("pb"));
 
         SavedServers again;
-        again.load(path(), store, QString());
+        loadAnswered(again, path(), store);
         QCOMPARE(again.servers().size(), 2);
-        QCOMPARE(again.find(QStringLiteral("Alpha 1"))->password, QStringLiteral("pa"));
+        QCOMPARE(again.find(QStringLiteral("Alpha 1"))->password, std::optional<QString>(QStringLiteral("pa")));
         // The same name again replaces the server.
         again.remember(QStringLiteral("Bravo"), QStringLiteral("10.0.0.3:1"), QStringLiteral("pc"));
         QVERIFY(again.forget(QStringLiteral("Alpha 1")));
@@ -133,7 +147,7 @@ private Q_SLOTS:
         test::putFile(path(), "Alpha\t10.0.0.1:1\r\n");
         store.setAvailable(false);
         SavedServers servers;
-        servers.load(path(), store, QString());
+        loadAnswered(servers, path(), store);
         QVERIFY(!servers.storeError().isEmpty());
         servers.remember(QStringLiteral("Bravo"), QStringLiteral("10.0.0.2:1"), QStringLiteral("pb"));
         store.setAvailable(true);
@@ -143,6 +157,29 @@ private Q_SLOTS:
         QVERIFY(failed.isEmpty());
         QVERIFY(store.entries.isEmpty());
         QCOMPARE(test::fileBytes(path()), QByteArray("Alpha\t10.0.0.1:1\r\nBravo\t10.0.0.2:1\r\n"));
+    }
+
+    // Saved before its password came from the store (the keyring still locked, say): the store
+    // keeps the entry as it is, since what the server holds in memory says nothing about it.
+    void passwordNotReadIsNotWrittenBack()
+    {
+        FakeCredentialStore store;
+        const QString alpha = SavedServers::credentialKey(QStringLiteral("Alpha"));
+        store.entries.insert(alpha, QStringLiteral("pa"));
+        test::putFile(path(), "Alpha\t10.0.0.1:1\r\n");
+        SavedServers servers;
+        servers.load(path());
+        QCOMPARE(servers.find(QStringLiteral("Alpha"))->password, std::optional<QString>());
+        QStringList failed;
+        QVERIFY(servers.save(path(), store, &failed));
+        QVERIFY(failed.isEmpty());
+        QCOMPARE(store.writes, QStringList());
+        QCOMPARE(store.entries.value(alpha), QStringLiteral("pa"));
+        // Its answer after all: known from then on, and still nothing to write.
+        servers.answer(QStringLiteral("Alpha"), QStringLiteral("pa"), QString());
+        QCOMPARE(servers.find(QStringLiteral("Alpha"))->password, std::optional<QString>(QStringLiteral("pa")));
+        QVERIFY(servers.save(path(), store, &failed));
+        QCOMPARE(store.writes, QStringList());
     }
 };
 

@@ -99,8 +99,8 @@ smoke_app() {
     KPID=
     grep -q "^Server=127.0.0.1:$PORT" "$DIR/kr3.ini" || fail "kr3.ini was not kept"
     grep -qa "$PASSWORD" "$DIR"/*.ini "$DIR"/*.txt 2>/dev/null && fail "the password is in a file"
-    wine reg query 'HKCU\Software\Wine\Credential Manager' 2>/dev/null | tr -d '\r' | grep -qi 'keldrin/RconPassword' ||
-        fail "no Credential Manager entry named keldrin/RconPassword"
+    wine reg query 'HKCU\Software\Wine\Credential Manager' 2>/dev/null | tr -d '\r' | grep -Eqi 'keldrin/[0-9a-f]{8}/RconPassword' ||
+        fail "no Credential Manager entry named keldrin/<this folder>/RconPassword"
     kill "$SIMPID" 2>/dev/null || true
     SIMPID=
 }

@@ -40,7 +40,7 @@ void FakeCredentialStore::answerHeld(const QString& key)
 bool FakeCredentialStore::write(const QString& key, const QString& value, QString* error)
 {
     writes << key;
-    if (!m_available) {
+    if (!m_available || writesFail) {
         if (error)
             *error = QStringLiteral("credential store unavailable");
         return false;

@@ -26,6 +26,7 @@ public:
 
     QHash<QString, QString> entries;
     bool holdAnswers = false;
+    bool writesFail = false; // every write fails, as on a store that takes no new entries
     QStringList writes; // the keys it was asked to write, in order
 
 private:

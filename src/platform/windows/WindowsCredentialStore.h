@@ -5,7 +5,8 @@
 namespace keldrin {
 
 /// Windows Credential Manager, one generic credential per key, named "<service>/<key>" so that
-/// Keldrin's entries never share a name with another program's (a bare "RconPassword" would).
+/// Keldrin's entries never share a name with another program's (a bare "RconPassword" would). The
+/// window's keys start with its copy's folder id ("keldrin/1a2b3c4d/RconPassword").
 /// The calls are local and answer at once, so there is nothing to time out.
 class WindowsCredentialStore : public CredentialStore
 {

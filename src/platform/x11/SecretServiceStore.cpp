@@ -6,7 +6,9 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -56,7 +58,10 @@ const QString kServiceInterface = QStringLiteral("org.freedesktop.Secret.Service
 const QString kCollectionInterface = QStringLiteral("org.freedesktop.Secret.Collection");
 const QString kItemInterface = QStringLiteral("org.freedesktop.Secret.Item");
 const QString kPromptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
+const QString kSessionInterface = QStringLiteral("org.freedesktop.Secret.Session");
 const QString kNoPrompt = QStringLiteral("/");
+// The name of each read's deadline timer, so that the open prompt can hold them all.
+const char* const kDeadline = "readDeadline";
 
 void registerTypes()
 {
@@ -124,21 +129,24 @@ QDBusMessage unlockCall(const QList<QDBusObjectPath>& objects)
     return call;
 }
 
-/// One prompt of the service, shown and awaited: its Completed signal can only reach a slot. A prompt
-/// still open at the time-out stays on screen: the keyring the user unlocks there serves the next
-/// read. Prompts are never dismissed: gnome-keyring 42 was seen to quit on a Dismiss while its
-/// unlock dialog was up, taking every answer still to come with it.
+/// One prompt of the service, shown and awaited with no time-out of its own: the user may take a while
+/// to type the keyring's password, and its Completed signal, which can only reach a slot, ends the wait.
+/// The service leaving the bus ends it too. Prompts are never dismissed: gnome-keyring 42 was seen to
+/// quit on a Dismiss while its unlock dialog was up, taking every answer still to come with it.
 class PromptWatch : public QObject
 {
     Q_OBJECT
 
 public:
-    PromptWatch(const QString& prompt, int timeoutMs, std::function<void(bool dismissed)> done, QObject* parent)
+    /// done gets the failure: empty when the prompt completed and was not dismissed.
+    PromptWatch(const QString& prompt, std::function<void(const QString& failure)> done, QObject* parent)
         : QObject(parent)
         , m_prompt(prompt)
         , m_done(std::move(done))
+        , m_service(kBusName, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForUnregistration)
     {
-        QTimer::singleShot(timeoutMs, this, [this] { delete this; });
+        connect(&m_service, &QDBusServiceWatcher::serviceUnregistered, this,
+                [this] { finish(QStringLiteral("the credential store went away")); });
     }
 
     ~PromptWatch() override
@@ -163,15 +171,21 @@ private Q_SLOTS:
     void completed(const QDBusMessage& signal)
     {
         const bool dismissed = signal.arguments().value(0).toBool();
-        const auto done = std::exchange(m_done, nullptr);
-        deleteLater();
-        if (done)
-            done(dismissed);
+        finish(dismissed ? dismissedText() : QString());
     }
 
 private:
+    void finish(const QString& failure)
+    {
+        const auto done = std::exchange(m_done, nullptr);
+        deleteLater();
+        if (done)
+            done(failure);
+    }
+
     QString m_prompt;
-    std::function<void(bool dismissed)> m_done;
+    std::function<void(const QString& failure)> m_done;
+    QDBusServiceWatcher m_service;
 };
 
 } // namespace
@@ -213,12 +227,25 @@ QDBusMessage SecretServiceStore::getSecretCall(const QDBusObjectPath& item) cons
     return call;
 }
 
-QDBusMessage SecretServiceStore::blocking(const QDBusMessage& call, QString* error) const
+void SecretServiceStore::failed(const QDBusMessage& reply)
+{
+    // The service's word about one item (locked, gone) leaves the session as good as it was; any
+    // other failure may mean the service went away and came back: a new session next time.
+    const QString name = reply.errorName();
+    if (name != QLatin1String("org.freedesktop.Secret.Error.IsLocked")
+        && name != QLatin1String("org.freedesktop.Secret.Error.NoSuchObject"))
+        m_session.clear();
+}
+
+QDBusMessage SecretServiceStore::blocking(const QDBusMessage& call, QString* error)
 {
     // Waits on the bus itself: no event loop runs underneath.
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, m_timeoutMs);
-    if (reply.type() == QDBusMessage::ErrorMessage && error)
-        *error = failureText(reply);
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        failed(reply);
+        if (error)
+            *error = failureText(reply);
+    }
     return reply;
 }
 
@@ -254,8 +281,6 @@ std::optional<QString> SecretServiceStore::read(const QString& key, QString* err
     }
     if (error)
         *error = failure;
-    if (!failure.isEmpty())
-        m_session.clear();
     return failure.isEmpty() ? value : std::nullopt;
 }
 
@@ -304,98 +329,185 @@ bool SecretServiceStore::write(const QString& key, const QString& value, QString
     }
     if (failure.isEmpty())
         return true;
-    m_session.clear(); // the service may have gone away and come back: a new one next time
     if (error)
         *error = failure;
     return false;
 }
 
-void SecretServiceStore::readLater(const QString& key, ReadDone done)
+void SecretServiceStore::call(const QDBusMessage& message, std::function<void(const QDBusMessage&)> next, Then fail)
 {
-    // The answer, the failure of a step or the time-out, whichever comes first, is the one given.
-    auto pending = std::make_shared<ReadDone>(std::move(done));
-    auto answer = [pending](const std::optional<QString>& value, const QString& error) {
-        if (*pending)
-            std::exchange(*pending, nullptr)(value, error);
-    };
-    QTimer::singleShot(m_timeoutMs, &m_answers,
-                       [answer, timeoutMs = m_timeoutMs] { answer(std::nullopt, noAnswerText(timeoutMs)); });
+    auto* watcher
+        = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message, m_timeoutMs), &m_answers);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_answers,
+                     [this, next = std::move(next), fail = std::move(fail)](QDBusPendingCallWatcher* finished) {
+                         finished->deleteLater();
+                         const QDBusMessage reply = finished->reply();
+                         if (reply.type() == QDBusMessage::ErrorMessage) {
+                             failed(reply);
+                             fail(failureText(reply));
+                         } else {
+                             next(reply);
+                         }
+                     });
+}
 
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        QTimer::singleShot(0, &m_answers, [answer] { answer(std::nullopt, QStringLiteral("no session bus")); });
+bool SecretServiceStore::Wait::join(Then then)
+{
+    m_waiters.append(std::move(then));
+    return m_waiters.size() == 1;
+}
+
+void SecretServiceStore::Wait::finish(const QString& error)
+{
+    for (const Then& waiter : std::exchange(m_waiters, {}))
+        waiter(error);
+}
+
+void SecretServiceStore::whenSessionOpen(Then then)
+{
+    if (!m_session.isEmpty()) {
+        then(QString());
         return;
     }
-    // Each step calls next with the reply, or answers with the failure.
-    auto step = [this, answer](const QDBusMessage& call, std::function<void(const QDBusMessage&)> next) {
-        auto* watcher
-            = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, m_timeoutMs), &m_answers);
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_answers,
-                         [this, answer, next = std::move(next)](QDBusPendingCallWatcher* finished) {
-                             finished->deleteLater();
-                             const QDBusMessage reply = finished->reply();
-                             if (reply.type() == QDBusMessage::ErrorMessage) {
-                                 m_session.clear();
-                                 answer(std::nullopt, failureText(reply));
-                             } else {
-                                 next(reply);
-                             }
-                         });
-    };
-    auto fetch = [this, step, answer](const Found& found) {
-        if (found.unlocked.isEmpty()) {
-            answer(std::nullopt, found.locked.isEmpty() ? QString() : lockedText());
-            return;
-        }
-        step(getSecretCall(found.unlocked.first()),
-             [answer](const QDBusMessage& secret) { answer(secretText(secret), QString()); });
-    };
-    // A locked entry is unlocked, through the service's prompt when it asks for one, then searched again.
-    auto unlockThenFetch = [this, key, step, answer, fetch](const QList<QDBusObjectPath>& locked) {
-        auto searchAgain = [this, key, step, fetch] {
-            step(searchCall(key), [fetch](const QDBusMessage& found) { fetch(foundItems(found)); });
-        };
-        step(unlockCall(locked), [this, answer, searchAgain](const QDBusMessage& unlocked) {
-            const QString prompt = unlockPrompt(unlocked);
-            if (prompt == kNoPrompt) {
-                searchAgain();
+    // Whoever asks while it is being opened waits for the same session.
+    if (!m_sessionWait.join(std::move(then)))
+        return;
+    auto finish = [this](const QString& error) { m_sessionWait.finish(error); };
+    call(
+        openSessionCall(),
+        [this, finish](const QDBusMessage& opened) {
+            if (opened.arguments().size() < 2) {
+                finish(QStringLiteral("the credential store opened no session"));
                 return;
             }
+            const QString session = qvariant_cast<QDBusObjectPath>(opened.arguments().at(1)).path();
+            if (m_session.isEmpty()) {
+                m_session = session;
+            } else {
+                // read() or write() opened one meanwhile: that one serves.
+                QDBusConnection::sessionBus().send(
+                    QDBusMessage::createMethodCall(kBusName, session, kSessionInterface, QStringLiteral("Close")));
+            }
+            finish(QString());
+        },
+        finish);
+}
+
+void SecretServiceStore::whenUnlocked(const QList<QDBusObjectPath>& locked, Then then)
+{
+    if (!m_unlockRefused.isEmpty()) {
+        then(m_unlockRefused);
+        return;
+    }
+    // Reads that find locked entries while the unlock is under way wait for it: one prompt for all.
+    if (!m_unlockWait.join(std::move(then)))
+        return;
+    auto finish = [this](const QString& error) { m_unlockWait.finish(error); };
+    call(
+        unlockCall(locked),
+        [this, finish](const QDBusMessage& unlocked) {
+            const QString prompt = unlockPrompt(unlocked);
+            if (prompt == kNoPrompt) {
+                finish(QString());
+                return;
+            }
+            holdDeadlines(true);
             auto* watch = new PromptWatch(
-                prompt, m_timeoutMs,
-                [answer, searchAgain](bool dismissed) {
-                    if (dismissed)
-                        answer(std::nullopt, dismissedText());
-                    else
-                        searchAgain();
+                prompt,
+                [this, finish](const QString& failure) {
+                    holdDeadlines(false);
+                    // The user said no: not asked again in this run.
+                    if (failure == dismissedText())
+                        m_unlockRefused = failure;
+                    finish(failure);
                 },
                 &m_answers);
             if (!watch->start()) {
                 delete watch;
-                answer(std::nullopt, lockedText());
+                holdDeadlines(false);
+                finish(lockedText());
             }
-        });
-    };
-    auto search = [this, key, step, fetch, unlockThenFetch] {
-        step(searchCall(key), [fetch, unlockThenFetch](const QDBusMessage& reply) {
-            const Found found = foundItems(reply);
-            if (found.unlocked.isEmpty() && !found.locked.isEmpty())
-                unlockThenFetch(found.locked);
-            else
-                fetch(found);
-        });
-    };
-    if (!m_session.isEmpty()) {
-        search();
+        },
+        finish);
+}
+
+void SecretServiceStore::holdDeadlines(bool hold)
+{
+    // The user is typing the keyring's password: no read times out meanwhile. Once the prompt is
+    // done, each read has its full time again for the steps left.
+    const QList<QTimer*> deadlines = m_answers.findChildren<QTimer*>(QLatin1String(kDeadline));
+    for (QTimer* deadline : deadlines) {
+        if (hold)
+            deadline->stop();
+        else
+            deadline->start(m_timeoutMs);
+    }
+    m_prompting = hold;
+}
+
+void SecretServiceStore::readLater(const QString& key, ReadDone done)
+{
+    // The answer, the failure of a step or the time-out, whichever comes first, is the one given.
+    auto* deadline = new QTimer(&m_answers);
+    deadline->setObjectName(QLatin1String(kDeadline));
+    deadline->setSingleShot(true);
+    auto pending = std::make_shared<ReadDone>(std::move(done));
+    auto answer
+        = [pending, deadline = QPointer<QTimer>(deadline)](const std::optional<QString>& value, const QString& error) {
+              if (!*pending)
+                  return;
+              if (deadline) {
+                  deadline->stop();
+                  deadline->setObjectName(QString());
+                  deadline->deleteLater();
+              }
+              std::exchange(*pending, nullptr)(value, error);
+          };
+    QObject::connect(deadline, &QTimer::timeout, &m_answers,
+                     [answer, timeoutMs = m_timeoutMs] { answer(std::nullopt, noAnswerText(timeoutMs)); });
+    if (!m_prompting)
+        deadline->start(m_timeoutMs);
+
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        QTimer::singleShot(0, &m_answers, [answer] { answer(std::nullopt, QStringLiteral("no session bus")); });
         return;
     }
-    step(openSessionCall(), [this, search, answer](const QDBusMessage& opened) {
-        if (opened.arguments().size() < 2) {
-            answer(std::nullopt, QStringLiteral("the credential store opened no session"));
+    auto fail = [answer](const QString& error) { answer(std::nullopt, error); };
+    auto fetch = [this, answer, fail](const Found& found) {
+        if (found.unlocked.isEmpty()) {
+            answer(std::nullopt, found.locked.isEmpty() ? QString() : lockedText());
             return;
         }
-        m_session = qvariant_cast<QDBusObjectPath>(opened.arguments().at(1)).path();
-        search();
+        call(
+            getSecretCall(found.unlocked.first()),
+            [answer](const QDBusMessage& secret) { answer(secretText(secret), QString()); }, fail);
+    };
+    // A locked entry is unlocked, through the service's prompt when it asks for one, then searched again.
+    auto search = [this, key, fetch, fail] {
+        call(
+            searchCall(key),
+            [this, key, fetch, fail](const QDBusMessage& reply) {
+                const Found found = foundItems(reply);
+                if (!found.unlocked.isEmpty() || found.locked.isEmpty()) {
+                    fetch(found);
+                    return;
+                }
+                whenUnlocked(found.locked, [this, key, fetch, fail](const QString& error) {
+                    if (!error.isEmpty()) {
+                        fail(error);
+                        return;
+                    }
+                    call(
+                        searchCall(key), [fetch](const QDBusMessage& again) { fetch(foundItems(again)); }, fail);
+                });
+            },
+            fail);
+    };
+    whenSessionOpen([search, fail](const QString& error) {
+        if (error.isEmpty())
+            search();
+        else
+            fail(error);
     });
 }
 
