@@ -4,7 +4,7 @@
 // hand, with the replies arriving over the sockets between them.
 #include "Form1.h"
 #include "MessageBox.h"
-#include "SimServer.h"
+#include "RecordingSimServer.h"
 #include "link/SendQueue.h"
 #include "link/ServerWatch.h"
 #include "platform/fake/FakePlatform.h"
@@ -21,43 +21,7 @@ using namespace keldrin;
 
 namespace {
 
-sim::SimPlayer player(int slot, const QByteArray& name, const QByteArray& ip)
-{
-    sim::SimPlayer p;
-    p.slot = slot;
-    p.name = name;
-    p.ping = 40 + slot;
-    p.address = ip + ":27960";
-    return p;
-}
-
-struct Server
-{
-    Server(const qint64& clockMs, const QString& password)
-        : sim([&password] {
-            sim::SimOptions o;
-            o.password = password;
-            o.maxClients = 20;
-            o.players = 0;
-            return o;
-        }())
-    {
-        QVERIFY(sim.listen(0));
-        // A second of the server's goes by with each tick of the test.
-        sim.setClock([&clockMs] { return clockMs; });
-        QObject::connect(&sim, &sim::SimServer::executed, [this](const QByteArray& c) { ran.append(c); });
-        sim.game().roster() = {player(0, "Alice", "10.1.0.2"), player(1, "Bob", "10.1.0.3")};
-    }
-    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(sim.port()); }
-    int count(const QByteArray& command) const { return int(ran.count(command)); }
-    bool ranKick() const
-    {
-        return std::any_of(ran.cbegin(), ran.cend(), [](const QByteArray& c) { return c.startsWith("clientkick"); });
-    }
-
-    sim::SimServer sim;
-    QList<QByteArray> ran;
-};
+using Server = test::RecordingSimServer;
 
 QByteArray fileBytes(const QString& path)
 {
@@ -225,8 +189,8 @@ private Q_SLOTS:
 
     void banIsKeptOnEveryWatchedServer()
     {
-        alpha->sim.game().roster().append(player(3, "Mallory", "10.9.8.7"));
-        beta->sim.game().roster().append(player(3, "Trent", "10.90.8.7")); // near miss of the range
+        alpha->sim.game().roster().append(test::simPlayer(3, "Mallory", "10.9.8.7", 43));
+        beta->sim.game().roster().append(test::simPlayer(3, "Trent", "10.90.8.7", 43)); // near miss of the range
         open();
         // Banned in the window while all three are watched; the window itself serves gamma.
         enter(w->controls().Server, gamma->address());

@@ -1,6 +1,6 @@
 // Watched servers against simulated game servers on 127.0.0.1, each on its own UDP socket. The
 // scheduler is ticked by hand, with a short wait for the replies between ticks.
-#include "SimServer.h"
+#include "RecordingSimServer.h"
 #include "link/ReplyIntake.h"
 #include "link/SendQueue.h"
 #include "link/ServerWatch.h"
@@ -26,40 +26,13 @@ struct Rules : ReplyHost
     void showUserInfo(const QString&) override { }
 };
 
-sim::SimPlayer player(int slot, const QByteArray& name, const QByteArray& ip, int ping)
-{
-    sim::SimPlayer p;
-    p.slot = slot;
-    p.name = name;
-    p.ping = ping;
-    p.address = ip + ":27960";
-    return p;
-}
-
-/// A simulated server that records what it ran.
-struct Server
+/// A simulated server that records what it ran, with the password the saved servers below carry.
+struct Server : test::RecordingSimServer
 {
     explicit Server(const qint64& clockMs, const QString& password = QStringLiteral("secret"))
-        : sim([&password] {
-            sim::SimOptions o;
-            o.password = password;
-            o.maxClients = 20;
-            o.players = 0;
-            return o;
-        }())
+        : RecordingSimServer(clockMs, password)
     {
-        QVERIFY(sim.listen(0));
-        // A second of the server's goes by with each tick of the test.
-        sim.setClock([&clockMs] { return clockMs; });
-        QObject::connect(&sim, &sim::SimServer::executed, [this](const QByteArray& c) { ran.append(c); });
-        sim.game().roster().append(player(0, "Alice", "10.1.0.2", 40));
-        sim.game().roster().append(player(1, "Bob", "10.1.0.3", 60));
     }
-    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(sim.port()); }
-    int count(const QByteArray& command) const { return int(ran.count(command)); }
-
-    sim::SimServer sim;
-    QList<QByteArray> ran;
 };
 
 SavedServer saved(const QString& name, const QString& address, bool watched = true,
@@ -206,9 +179,9 @@ private Q_SLOTS:
         lost.repliesLost = repliesLost;
         alpha.sim.setFaults(lost);
         lostReplies = repliesLost;
-        alpha.sim.game().roster().append(player(3, "Mallory", "10.9.8.7", ping));
+        alpha.sim.game().roster().append(test::simPlayer(3, "Mallory", "10.9.8.7", ping));
         // Near misses of both the address and the range, with a low ping.
-        beta.sim.game().roster().append(player(3, "Trent", "10.90.8.7", 50));
+        beta.sim.game().roster().append(test::simPlayer(3, "Trent", "10.90.8.7", 50));
         rules.banned = QStringList {ban};
         rules.kickHighPings = kickHighPings;
         watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address())});
@@ -217,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(alpha.ran.at(alpha.ran.indexOf("clientkick 3") - 1).startsWith("say "));
         // As a real server does, the table lists the slot as just kicked for a while, address and all:
         // that is no player to kick.
-        sim::SimPlayer zombie = player(3, "", "10.9.8.7", 999);
+        sim::SimPlayer zombie = test::simPlayer(3, "", "10.9.8.7", 999);
         zombie.state = sim::SimPlayer::Zombie;
         alpha.sim.game().roster().append(zombie);
         ticks(25);
