@@ -83,6 +83,7 @@ private:
     };
     std::optional<QString> assembleStatusTable(const QString& crlfText, bool startsTable);
     void pairWithHead(const std::optional<QString>& wholeTable, bool partOfTable);
+    void dropKicksOfChangedSlots(const QString& wholeTable);
     void handleCvar(const QString& crlfText);
     bool ParseStatusRow(QStringView line, std::optional<RowRules>& rules);
     void selectMap(const QString& name);
