@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Reply datagrams come from the network and from whoever can reach our port: the whole handling the
 // window runs for each one (console, cvar replies, status table with its kicks, map list, user
 // information) must survive any bytes, and text chosen by players must never shape a command.
