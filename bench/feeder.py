@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The game server that scripts/bench connects Keldrin to.
 
 feeder.py --password P [--seed S] [--players N] [--servers K]

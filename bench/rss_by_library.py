@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """rss_by_library.py PID [PID ...]
 
 Resident memory of running programs by what it belongs to, from /proc/PID/smaps: each library or

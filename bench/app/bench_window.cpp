@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The reply handling through the window, under the offscreen platform: what a user's window does
 // with a status reply and with a console line, paint included.
 #include "Form1.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The send queue, the one-second tick and the request datagram: the work Keldrin does every
 // second of a session and every time something is queued.
 #include "link/RconDatagram.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The reply handling without a window: what one status reply costs in the core, and its parts.
 #include "StatusTables.h"
 #include "link/ConsoleBuffer.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The floor: the least a Qt Widgets program with a window like Keldrin's compact one costs. One
 // top-level widget with the same window flags and fixed size, one label, nothing else.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // keldrin-startup-probe [--timeout SECONDS] [--log FILE] -- PROGRAM [ARGS...]
 //
 // Starts PROGRAM and waits until one of its top-level windows (found by _NET_WM_PID) is viewable,

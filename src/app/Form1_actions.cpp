@@ -1,8 +1,13 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "Form1.h"
 
 #include "ListSelection.h"
 #include "link/SendQueue.h"
+#include "players/AutoKick.h"
 #include "players/CommandText.h"
+#include "players/StatusTable.h"
 #include "ui_Form1.h"
 
 #include <QAction>
@@ -147,6 +152,11 @@ void Form1::mnuKick_Click()
     QTreeWidgetItem* row = chosenPlayerRow(tr("not kicked"));
     if (!row)
         return;
+    // A second kick of the slot would go out after the first has emptied it, to whoever comes next.
+    if (const std::optional<qint16> slot = slotNumber(row->text(0)); slot && kickPending(*m_queue, *slot)) {
+        ui->PlayerActionHint->setText(tr("%1: a kick is waiting already").arg(row->text(2)));
+        return;
+    }
     AddToQueue(QStringLiteral("say \"Kicking : %1\"").arg(StripCommandChars(row->text(2))));
     AddToQueue(QStringLiteral("clientkick ") + row->text(0));
 }

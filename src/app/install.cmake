@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Desktop integration on Linux: an application-menu entry, the icon in the hicolor theme and the
 # AppStream metadata, so that an installed Keldrin shows up in the menu and software centres.
 if(UNIX AND NOT APPLE)

@@ -1,3 +1,6 @@
+; SPDX-FileCopyrightText: The Keldrin developers
+; SPDX-License-Identifier: GPL-3.0-or-later
+
 ; The Windows installer: Keldrin for the current user, without administrator rights, in
 ; %LOCALAPPDATA%\Programs\Keldrin, with a Start-menu entry and an entry in "Apps & features".
 ; scripts/windows builds it with makensis from the folder it stages for the zip:

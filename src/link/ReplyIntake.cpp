@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "ReplyIntake.h"
 
 #include "link/ResendRule.h"
@@ -97,8 +100,10 @@ ReplyIntake::Outcome ReplyIntake::handleDatagram(const QByteArray& datagram)
     const bool continuesTable = !startsTable && !m_tablePart.isEmpty();
     const std::optional<QString> wholeTable = assembleStatusTable(crlfText, startsTable);
     pairWithHead(wholeTable, startsTable || continuesTable);
-    if (wholeTable)
+    if (wholeTable) {
+        dropKicksOfChangedSlots(*wholeTable);
         m_lastWholeTable = *wholeTable;
+    }
 
     try {
         m_consoleChange = m_console.appendReply(st.replyText);
@@ -147,9 +152,20 @@ void ReplyIntake::pairWithHead(const std::optional<QString>& wholeTable, bool pa
         if (statusShowsItRan(*m_queue.head(), *wholeTable, m_lastWholeTable))
             m_queue.RemoveFirst();
         else
-            m_queue.headDidNotRun();
+            m_queue.headDidNotRun(); // a second table must agree first
     } else if (!partOfTable) {
         m_queue.RemoveFirst();
+    }
+}
+
+void ReplyIntake::dropKicksOfChangedSlots(const QString& wholeTable)
+{
+    // A kick names a slot, not a player: one queued for someone who has since left would reach whoever
+    // sits there now. The sent head is left to its reply or its check.
+    for (int i = m_queue.size() - 1; i >= (m_queue.headSent() ? 1 : 0); --i) {
+        const std::optional<qint16> slot = kickedSlot(m_queue.at(i));
+        if (slot && slotChangedHands(*slot, wholeTable, m_lastWholeTable))
+            m_queue.removeAt(i);
     }
 }
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include "link/ConsoleBuffer.h"
@@ -85,6 +88,7 @@ private:
     };
     std::optional<QString> assembleStatusTable(const QString& crlfText, bool startsTable);
     void pairWithHead(const std::optional<QString>& wholeTable, bool partOfTable);
+    void dropKicksOfChangedSlots(const QString& wholeTable);
     void handleCvar(const QString& crlfText);
     bool ParseStatusRow(QStringView line, std::optional<RowRules>& rules);
     void selectMap(const QString& name);

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "ResendRule.h"
 
 #include "players/StatusTable.h"
@@ -42,6 +45,15 @@ bool samePlayer(const StatusLine& now, const StatusLine& before)
 {
     return now.state == StatusLine::State::Playing && before.state != StatusLine::State::Zombie
         && now.name == before.name && now.address == before.address;
+}
+
+// A zombie row is the slot of someone who has gone; it holds no one.
+std::optional<StatusLine> occupant(QStringView table, qint16 slot)
+{
+    std::optional<StatusLine> row = slotRow(table, slot);
+    if (row && row->state == StatusLine::State::Zombie)
+        return std::nullopt;
+    return row;
 }
 
 } // namespace
@@ -135,6 +147,18 @@ bool statusShowsItRan(QStringView command, QStringView statusText, QStringView s
         return true;
     const std::optional<StatusLine> before = slotRow(statusBefore, *slot);
     return !before || !samePlayer(*now, *before);
+}
+
+bool slotChangedHands(qint16 slot, QStringView statusText, QStringView statusBefore)
+{
+    if (statusBefore.isEmpty())
+        return false;
+    const std::optional<StatusLine> now = occupant(statusText, slot);
+    const std::optional<StatusLine> before = occupant(statusBefore, slot);
+    if (!now || !before)
+        return now.has_value() != before.has_value();
+    // Connecting and playing are the same person: a banned player is kicked while still connecting.
+    return now->name != before->name || now->address != before->address;
 }
 
 } // namespace keldrin

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include <QString>
@@ -49,5 +52,10 @@ bool isWholeStatusTable(QStringView statusText);
 /// A map is shown as loaded when the table names it and the table before did not; a reload of the map
 /// already playing cannot be told apart and counts as not run.
 bool statusShowsItRan(QStringView command, QStringView statusText, QStringView statusBefore);
+
+/// Whether a kick of slot that waits to be sent must be dropped because the slot changed hands between
+/// two whole status tables: someone left it, came into it, or holds it in place of the one before (another
+/// name or address:port; a zombie is no one). False without a table before: nothing tells who was meant.
+bool slotChangedHands(qint16 slot, QStringView statusText, QStringView statusBefore);
 
 } // namespace keldrin

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "SendQueue.h"
 
 #include "ResendRule.h"
@@ -121,11 +124,22 @@ bool SendQueue::RemoveFirst()
     return true;
 }
 
+void SendQueue::removeAt(int row)
+{
+    if (row < 0 || row >= size() || (row == 0 && m_headSent))
+        return;
+    removeEntries({row});
+    if (row == 0)
+        newHead();
+}
+
 void SendQueue::newHead()
 {
     m_headSent = false;
     m_waitTicks = 0;
     m_checking = false;
+    m_didNotRunTables = 0;
+    m_checkSentSinceTable = false;
 }
 
 void SendQueue::markHeadSent()
@@ -158,15 +172,24 @@ std::optional<SendQueue::Due> SendQueue::dueOnTick()
 
 void SendQueue::markSent(const Due& due)
 {
-    if (due.checksHead)
+    if (due.checksHead) {
         m_checking = !m_entries.empty();
-    else
+        m_checkSentSinceTable = m_checking;
+    } else
         markHeadSent();
 }
 
-void SendQueue::headDidNotRun()
+bool SendQueue::headDidNotRun()
 {
+    // UDP numbers nothing: two tables that come together may be one datagram twice, or an old answer
+    // followed by the check's own. Sending a kick again on an old table could kick whoever took the slot.
+    if (!m_checking || !m_checkSentSinceTable)
+        return false;
+    m_checkSentSinceTable = false;
+    if (++m_didNotRunTables < 2)
+        return false;
     newHead();
+    return true;
 }
 
 QString SendQueue::displayText(const QString& entry)

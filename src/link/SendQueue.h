@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include <QAbstractListModel>
@@ -64,8 +67,13 @@ public:
     void markSent(const Due& due);
     /// True once a status query has gone out to check the head: the next status table decides.
     bool checkingHead() const { return m_checking; }
-    /// The status table showed that the head did not run: it goes again on the next tick.
-    void headDidNotRun();
+    /// A whole status table showed that the head did not run. A late or repeated answer to a status
+    /// query sent before the head would show that too, so the head goes again (on the next tick) only
+    /// when a second such table comes after a later check query went out; a table between the two
+    /// counts for nothing. True when the head goes again.
+    bool headDidNotRun();
+    /// Removes the entry at row, which must not be the sent head.
+    void removeAt(int row);
     /// Called once per reply datagram: removes the head if it has been sent. True when removed.
     bool RemoveFirst();
     bool headSent() const { return m_headSent; }
@@ -82,6 +90,8 @@ private:
     bool m_headSent = false;
     int m_waitTicks = 0; // ticks since the head was last sent
     bool m_checking = false;
+    int m_didNotRunTables = 0; // tables of this check that showed the head did not run
+    bool m_checkSentSinceTable = false; // a check query went out after the last of those tables
 };
 
 } // namespace keldrin

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # QtKeychain as a library of its own, for the tests only. On Linux the platform speaks to the Secret
 # Service itself (x11/SecretServiceStore), which leaves out QtKeychain with the GIO, GObject,
 # libgcrypt and libsecret it loads; the tests link it to check that both find the same entries.

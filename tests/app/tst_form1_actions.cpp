@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "Form1.h"
 #include "MessageBox.h"
 #include "UdpPeer.h"
@@ -224,6 +227,27 @@ private Q_SLOTS:
         if (const QString copied = QGuiApplication::clipboard()->text(); !copied.isEmpty())
             got << QStringLiteral("copied ") + copied;
         QCOMPARE(got, done);
+    }
+
+    // Kick chosen twice for the same player queues one kick: the second would go out after the first
+    // emptied the slot, to whoever takes it next.
+    void kickTwiceQueuesOneKick()
+    {
+        UdpPeer server;
+        w->controls().Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+        QTest::keyClicks(w->controls().Rconpassword, QStringLiteral("secret"));
+        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+        w->timer1().stop(); // the test ticks by hand
+        QVERIFY(serve(server, statusReply(kAlice + kBob)));
+        auto* menu = w->findChild<QMenu*>(QStringLiteral("mnuMenu"));
+        for (int i = 0; i < 2; ++i) {
+            QTest::mouseClick(players()->viewport(), Qt::RightButton, {}, centreOf(players()->topLevelItem(3)));
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action("mnuKick")).center());
+            QTRY_VERIFY(!menu->isVisible());
+        }
+        QCOMPARE(w->queue().entries(), (QStringList {"say \"Kicking : Bob\"", "clientkick 3"}));
+        QCOMPARE(w->controls().PlayerActionHint->text(), QStringLiteral("Bob: a kick is waiting already"));
     }
 
     void banTwiceUnbanOnce()

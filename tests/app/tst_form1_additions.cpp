@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window's additions driven as a user does: typed boxes with their history, saved servers,
 // bans typed by hand and copying from the player list, with a UDP peer playing the server.
 #include "Form1.h"

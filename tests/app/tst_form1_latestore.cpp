@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window is shown before the credential store answers. Whatever the user does meanwhile, the
 // late answer neither loses nor confuses a password.
 #include "Form1.h"

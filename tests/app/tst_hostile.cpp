@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Hostile and broken peers against the real window: a flood from the server, replies built to hurt
 // (huge slot counts, huge tables, long names, every byte value), and a server that goes silent, goes
 // away and comes back. Each test prints its figures (qInfo "FIGURES ...") for docs/RELIABILITY.md.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The key poll under a real X desktop: stopped while another window is in front, started by the
 // event of the game's window coming to front (a stand-in window titled as the game), and a key
 // held in the game still runs its script.

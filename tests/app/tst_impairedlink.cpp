@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // An administrator's ordinary work over a bad network: the window talks to the simulated server
 // through the impairing relay, with real datagrams, while the test plays the administrator with
 // mouse and key events. What counts is what the server ran: every queued command once, none lost,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window starting on a locked keyring, as an automatic login or a locked screen leaves it: the
 // desktop's unlock prompt shows, and the user types the keyring's password quickly or slowly, or
 // cancels. Against the real secret service of the headless desktop (gnome-keyring).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Passwords go to the server and to the credential store, nowhere else; and text that players choose
 // never changes the command that goes out.
 #include "Form1.h"

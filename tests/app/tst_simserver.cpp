@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window against the simulated game server on 127.0.0.1: a whole session as an administrator
 // sees it. The scheduler is ticked by hand, a little faster than once a second; the server's own
 // rate limit then holds back a reply now and then, which the resend of the head absorbs.

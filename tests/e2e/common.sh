@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Shared by the end-to-end scripts (sourced, not run): a fresh temporary folder T that goes away at
 # the end with everything started in it, failing with the program's output, starting and stopping
 # the program, the simulated game server, and waiting for a condition.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Shared by the disk-fault scripts (sourced after common.sh, not run): the files, the old versions
 # of them, and the program's own folder $T/app, unmounted at the end where a script mounted on it.
 

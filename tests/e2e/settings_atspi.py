@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Reads and changes Keldrin's controls over AT-SPI, as assistive technology would.
 
 usage: settings_atspi.py set NAME=VALUE... | get NAME...

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The additions through the real window against the simulated server: the connection's state line
 # through a wrong and a right password, the raw command box's history across a restart, and a saved
 # server chosen after a restart (its password in the credential store, never in a file).

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The Debian package as a user gets it. Its Depends names the package of every library the program
 # links and of those it loads at run time (the X11 platform plugin), and apt can satisfy
 # them all; it holds the executable, the menu entry, the icons and AppStream metadata that

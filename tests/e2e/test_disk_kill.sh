@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # SIGKILL during a save: every settings and list file is afterwards either the old or the new version,
 # byte for byte, never a mixture. Also: SIGTERM saves every file. The real program, with large lists,
 # is sent SIGTERM (which starts its save) and then SIGKILL after a random short delay, many times.

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # A settings folder that turns read-only, or full, while the program runs: SIGTERM then reports the
 # files that could not be saved (a box naming them, read over the accessibility bus) and the previous
 # files survive byte for byte. As root, permission bits do not stop writes, so the folder is made

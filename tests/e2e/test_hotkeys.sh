@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # F1 pressed while a window titled as the game is in front sends the F1 script to the server, both
 # held and as a short tap; pressed while Keldrin's own window is in front, it sends nothing.
 # Runs inside scripts/with-desktop; KELDRIN_BIN is the program under test.

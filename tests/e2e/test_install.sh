@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # `cmake --install` puts what a Linux desktop needs to list Keldrin in its application menu: the
 # executable, a valid .desktop entry naming it and its icon, and the icon in the hicolor theme.
 set -euo pipefail

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # All four passwords typed into the real window and used against the simulated server (Go, Set,
 # Lock): after SIGTERM none of them is in kr3.ini, the list files or anything Keldrin printed.
 # Runs inside scripts/with-desktop (D-Bus session, unlocked keyring, accessibility bus).

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Settings typed into the real window survive SIGTERM and a restart: kr3.ini and the list files hold
 # them, the credential store holds the passwords, and no password is in any file. Runs inside
 # scripts/with-desktop (D-Bus session, unlocked keyring, accessibility bus).

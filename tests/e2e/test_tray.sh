@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The notification-area round trip of the real program under a headless desktop with a tray host:
 # minimising hides the window behind a tray icon; a single click does nothing; a double-click, or
 # "Show" in the icon's menu, brings the window back in the view it had, and the icon goes away.

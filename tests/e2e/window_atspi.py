@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Drives Keldrin's window over AT-SPI, as assistive technology would, one step per call.
 
 usage: window_atspi.py STEP [ARG...]

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the file-reading fuzz targets share: a scratch file in a folder made once per process, raw
 // reads and writes of it, the choice of the inputs that go through it, and the abort that reports a
 // broken invariant.

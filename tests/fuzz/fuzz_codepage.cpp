@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Bytes from the socket and from the settings and list files become text through the code page,
 // and text becomes bytes again on the way out: every byte must survive, whatever it is.
 #include "platform/CodePage.h"

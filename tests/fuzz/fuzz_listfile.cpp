@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The list files (bans, scripts, maps) are text a user may have edited or another program written:
 // any bytes must load, and whatever was loaded must save and load back unchanged.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Reply datagrams come from the network and from whoever can reach our port: the whole handling the
 // window runs for each one (console, cvar replies, status table with its kicks, map list, user
 // information) must survive any bytes, and text chosen by players must never shape a command.
@@ -258,9 +261,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             || maps.selected >= maps.entries.size())
             fail("map list out of range");
 
-        // A check ends with any reply: the head goes, or stays to be sent again, never both or neither.
-        if (checking && (queue.checkingHead() || queue.headSent()))
-            fail("a check outlived its reply");
+        // A check ends with a reply only as the head going or staying to be sent again; a table that
+        // shows the head did not run may leave the check waiting for a second one.
+        if (checking && !queue.checkingHead() && queue.headSent())
+            fail("a check ended with its head taken as sent");
         checkNewCommands(queue, queueBefore);
         // The queue grows only by the fuzzer's polls and two lines per status row at most.
         if (queue.size() > queued + 2 * int(size))

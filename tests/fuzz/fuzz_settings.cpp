@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // kr3.ini may have been edited by hand or written by another program: any bytes must read, and a
 // write must store exactly its key, keep every other line byte for byte and read back as written.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "SystemInfo.h"
 #include "link/RconDatagram.h"
 #include "platform/CodePage.h"

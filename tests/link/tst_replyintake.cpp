@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "CostGrowth.h"
 #include "link/ReplyIntake.h"
 #include "link/SendQueue.h"
@@ -84,6 +87,13 @@ struct Rig
         std::optional<SendQueue::Due> due;
         for (int i = 0; i < SendQueue::kLoadWaitTicks && !due; ++i)
             due = queue.dueOnTick();
+        QVERIFY(due && due->checksHead);
+        queue.markSent(*due);
+    }
+    /// The check's status query goes out once more, as it does on every tick until a table decides.
+    void checkAgain()
+    {
+        const std::optional<SendQueue::Due> due = queue.dueOnTick();
         QVERIFY(due && due->checksHead);
         queue.markSent(*due);
     }
@@ -343,12 +353,102 @@ private Q_SLOTS:
         rig.waitForTheCheck();
 
         rig.reply(answer);
+        if (!ran) {
+            // It goes again only when the answer to a later check query agrees.
+            QVERIFY(rig.queue.checkingHead());
+            rig.checkAgain();
+            rig.reply(answer);
+        }
         QCOMPARE(rig.queue.entries(), ran ? QStringList {"next"} : (QStringList {head, "next"}));
         QVERIFY(!rig.queue.checkingHead());
         QCOMPARE(rig.queue.headSent(), false);
         // The table is still an ordinary status reply for the player list.
         if (answer.contains("map: "))
             QCOMPARE(rig.cells(4).at(1), answer.contains("Carl") ? QStringLiteral("Carl") : QString());
+    }
+
+    // While the check of "clientkick 3" waits, an answer to a status query sent before the kick can come
+    // late or twice: it still shows Bob. Sent again on such a table, the kick would reach whoever took
+    // the slot since. It goes again only when two tables, each after a check query went out, show Bob.
+    // Steps: "old" the table from before the kick again, "check" one more check query goes out, "bob"
+    // a fresh table with Bob still there, "zombie" and "newcomer" fresh tables after the kick ran.
+    void oldTableDuringTheCheck_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("goesAgain");
+        QTest::newRow("old table, then the slot taken") << QStringList {"old", "newcomer"} << false;
+        QTest::newRow("old table, check, then the slot taken") << QStringList {"old", "check", "newcomer"} << false;
+        QTest::newRow("old table twice, check, then the zombie")
+            << QStringList {"old", "old", "check", "zombie"} << false;
+        QTest::newRow("old table twice, no check between") << QStringList {"old", "old"} << false;
+        QTest::newRow("old table, check, Bob still there") << QStringList {"old", "check", "bob"} << true;
+        QTest::newRow("Bob, check, Bob: the kick was lost") << QStringList {"bob", "check", "bob"} << true;
+    }
+    void oldTableDuringTheCheck()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, goesAgain);
+        const QByteArray before = statusReply({row(3, "40", "Bob", "10.0.0.7:1")});
+        const QHash<QString, QByteArray> tables {
+            {"old", before},
+            {"bob", statusReply({row(3, "55", "Bob", "10.0.0.7:1")})},
+            {"zombie", statusReply({"  3     0 ZMBI                    1600 10.0.0.7:1             5151 99999"})},
+            {"newcomer", statusReply({row(3, "40", "Newcomer", "10.0.0.9:1")})},
+        };
+        Rig rig;
+        rig.slots_(8);
+        rig.reply(before);
+        rig.queue.appendDirect(QStringLiteral("clientkick 3"));
+        rig.queue.appendDirect(QStringLiteral("next"));
+        rig.waitForTheCheck();
+        for (const QString& step : steps) {
+            if (step == QLatin1String("check"))
+                rig.checkAgain();
+            else
+                rig.reply(tables.value(step));
+        }
+        const std::optional<SendQueue::Due> due = rig.queue.dueOnTick();
+        QVERIFY(due);
+        const bool decided = !rig.queue.checkingHead();
+        QCOMPARE(decided && due->command == QLatin1String("clientkick 3"), goesAgain);
+        if (!goesAgain && decided)
+            QCOMPARE(rig.queue.entries(), QStringList {"next"});
+    }
+
+    // A kick that waits in the queue names a slot. When a status table shows that slot with someone else
+    // than the table before it did, the kick is dropped before it goes out; the ban check on the new table
+    // then judges the new occupant. Slot 3 held Bob (10.0.0.7:1) when the kick was queued.
+    void queuedKickOfASlotThatChangedHands_data()
+    {
+        QTest::addColumn<QByteArray>("slot3Now");
+        QTest::addColumn<bool>("tableBefore");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("Bob still there") << row(3, "75", "Bob", "10.0.0.7:1") << true << true;
+        QTest::newRow("Bob connecting again") << row(3, "CNCT", "Bob", "10.0.0.7:1") << true << true;
+        QTest::newRow("slot empty") << QByteArray() << true << false;
+        QTest::newRow("slot a zombie") << QByteArray(
+            "  3     0 ZMBI                    1600 10.0.0.7:1             5151 99999")
+                                       << true << false;
+        QTest::newRow("another player in the slot") << row(3, "40", "Carl", "10.0.0.9:1") << true << false;
+        QTest::newRow("Bob from another port") << row(3, "40", "Bob", "10.0.0.7:2") << true << false;
+        QTest::newRow("no table before the kick was typed") << row(3, "40", "Carl", "10.0.0.9:1") << false << true;
+    }
+    void queuedKickOfASlotThatChangedHands()
+    {
+        QFETCH(QByteArray, slot3Now);
+        QFETCH(bool, tableBefore);
+        QFETCH(bool, kept);
+        Rig rig;
+        rig.slots_(8);
+        if (tableBefore)
+            rig.reply(statusReply({row(3, "40", "Bob", "10.0.0.7:1")}));
+        rig.queue.appendDirect(QStringLiteral("status"));
+        rig.queue.appendDirect(QStringLiteral("say \"Kicking : Bob\""));
+        rig.queue.appendDirect(QStringLiteral("clientkick 3"));
+        rig.queue.markHeadSent();
+        rig.reply(statusReply(slot3Now.isEmpty() ? QList<QByteArray>() : QList<QByteArray> {slot3Now}));
+        QCOMPARE(rig.queue.entries().contains("clientkick 3"), kept);
+        QCOMPARE(rig.queue.at(0), QStringLiteral("say \"Kicking : Bob\""));
     }
 
     // A long table comes in parts, each with its own header, split anywhere. Only the whole table,
@@ -403,6 +503,12 @@ private Q_SLOTS:
             QCOMPARE(rig.queue.size(), 2);
         }
         rig.reply(parts.last());
+        if (bobThere) {
+            // A second table, after a later check query, must agree before the kick goes again.
+            QVERIFY(rig.queue.checkingHead());
+            rig.checkAgain();
+            rig.reply(whole);
+        }
         QVERIFY(!rig.queue.checkingHead());
         QCOMPARE(rig.queue.entries(), bobThere ? (QStringList {"clientkick 6", "next"}) : QStringList {"next"});
     }

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "link/SendQueue.h"
 
 #include <QSignalSpy>
@@ -125,8 +128,8 @@ private Q_SLOTS:
         QTest::newRow("clientkick in capitals, checked") << "  CLIENTKICK 3"
                                                          << "h....sssssss";
         // The server reads a quoted word without its quotes: this is a map change.
-        QTest::newRow("command word in quotes, checked") << "\"map\" dm/mohdm1"
-                                                         << "h....sssssss";
+        QTest::newRow("command word in quotes, checked after the load's wait")
+            << "\"map\" dm/mohdm1" << u'h' + loadWait + "ss";
     }
     void unansweredHeadIsSentAgain()
     {
@@ -162,7 +165,12 @@ private Q_SLOTS:
             QCOMPARE(tick(), QString());
         QCOMPARE(tick(), QStringLiteral("check"));
         QVERIFY(q->checkingHead());
-        q->headDidNotRun();
+        // One table is not enough, nor a second before another check query has gone out.
+        QVERIFY(!q->headDidNotRun());
+        QVERIFY(!q->headDidNotRun());
+        QVERIFY(q->checkingHead());
+        QCOMPARE(tick(), QStringLiteral("check"));
+        QVERIFY(q->headDidNotRun());
         QVERIFY(!q->checkingHead());
         QCOMPARE(tick(), QStringLiteral("clientkick 4"));
         QCOMPARE(tick(), QString());

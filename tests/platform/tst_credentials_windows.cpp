@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "platform/windows/WindowsCredentialStore.h"
 #include "settings/FolderCredentialStore.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "Keyring.h"
 #include "platform/keychain/KeychainCredentialStore.h"
 #include "platform/x11/SecretServiceStore.h"

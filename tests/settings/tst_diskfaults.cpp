@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Writes that fail part-way (a disk that fills up) must leave the previous file as it was. A limit
 // on the size of files this process may write stands in for a full disk: a write past it fails as
 // it would with no space left, without needing a mount.

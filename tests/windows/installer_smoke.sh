@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The Windows installer as a user meets it, in a Windows (Wine prefix) of its own: a silent install
 # for the current user, the installed program through the same smoke test as the zip, an upgrade over
 # it with the same installer, then the uninstaller. What the user made (kr3.ini, BAN.txt) must survive

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The smoke test of a Keldrin folder under Wine, shared by the zip's and the installer's tests.
 # Sourced; the caller sets SIM and STANDIN (the simulated server built for Linux, the stand-in game
 # window built for Windows) and NAME (its name in messages), then calls smoke_setup once and

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Keldrin developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The Windows zip as a user meets it: unpacked into an empty folder and started under Wine with a
 # Cyrillic ANSI code page (1251, where U+00FF has no byte 0xFF), with nothing else on the DLL path;
 # then the smoke test of smoke_common.sh.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // keldrin-impairrelay: a UDP relay that loses, delays, duplicates and reorders datagrams, to try
 // Keldrin over a bad network against the simulated server or a real one.
 #include "ImpairRelay.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // keldrin-simserver: a simulated game server speaking rcon on 127.0.0.1, for tests and demonstrations.
 #include "SimServer.h"
 

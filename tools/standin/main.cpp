@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // keldrin-standin: a plain top-level window with the title given on the command line (the game's
 // by default), standing in for the game in the Windows hotkey tests. Runs until its window is closed.
 #include <windows.h>
