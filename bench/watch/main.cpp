@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // keldrin-watch-bench --password P [--seconds S] [PORT...]
 //
 // The window (under the platform Qt is given, offscreen in scripts/bench-watch) watching one saved

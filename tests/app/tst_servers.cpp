@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window with three simulated game servers on 127.0.0.1 (and a saved one that is not watched):
 // the servers panel, the automatic kicks on every watched server, a line sent to all, a server going
 // silent, and the watch marks across a restart. The watchers' tick and the window's are called by

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Watched servers against simulated game servers on 127.0.0.1, each on its own UDP socket. The
 // scheduler is ticked by hand, with a short wait for the replies between ticks.
 #include "RecordingSimServer.h"
