@@ -6,8 +6,11 @@
 usage: window_atspi.py STEP [ARG...]
   set NAME=VALUE...   types into the text boxes of those accessible names
   get NAME            prints the text of a text box
-  press NAME          presses a push button
+  press NAME [DESCRIPTION]  presses a push button or a check box (the one so described, when
+                            several share the name)
   wait-describe NAME TEXT   waits up to 20 s until that description starts with TEXT
+  wait-text NAME TEXT       waits up to 30 s until that control shows TEXT: in its text, or as the
+                            whole text of one of its items (a list's cell)
 Each step waits up to 15 s for the control to appear.
 """
 import sys
@@ -55,6 +58,16 @@ def named(name, roles=None):
 TEXT = (pyatspi.ROLE_TEXT, pyatspi.ROLE_PASSWORD_TEXT, pyatspi.ROLE_ENTRY)
 
 
+def shows(node, text):
+    try:
+        t = node.queryText()
+        if text in t.getText(0, t.characterCount):
+            return True
+    except NotImplementedError:
+        pass
+    return find(node, lambda n: n is not node and n.name == text) is not None
+
+
 def main():
     step, args = sys.argv[1], sys.argv[2:]
     if step == "set":
@@ -65,7 +78,9 @@ def main():
         t = wait_for(named(args[0], TEXT), args[0]).queryText()
         print(t.getText(0, t.characterCount))
     elif step == "press":
-        wait_for(named(args[0], (pyatspi.ROLE_PUSH_BUTTON,)), args[0]).queryAction().doAction(0)
+        buttons = named(args[0], (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX))
+        button = wait_for(lambda n: buttons(n) and (len(args) < 2 or n.description == args[1]), args[0])
+        button.queryAction().doAction(0)
     elif step == "wait-describe":
         end = time.time() + 20.0
         text = ""
@@ -75,6 +90,13 @@ def main():
                 return
             time.sleep(0.2)
         sys.exit("%s says %r, not %r" % (args[0], text, args[1]))
+    elif step == "wait-text":
+        end = time.time() + 30.0
+        while time.time() < end:
+            if shows(wait_for(named(args[0]), args[0]), args[1]):
+                return
+            time.sleep(0.3)
+        sys.exit("%s never showed %r" % (args[0], args[1]))
     else:
         sys.exit("unknown step " + step)
 
