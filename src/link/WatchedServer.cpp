@@ -146,11 +146,8 @@ void WatchedServer::start()
     connect(&l.socket, &RconLink::errorOccurred, this, &WatchedServer::onSocketError);
     connect(&l.queue, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { onQueued(first, last); });
-    // Only a reply removes the head (row 0); pruning removes later rows.
-    connect(&l.queue, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int) {
-        if (first == 0)
-            m_link->answeredHead = m_link->queue.at(0);
-    });
+    connect(&l.queue, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { onUnqueued(first, last); });
     QString error;
     if (!l.socket.connectTo(address.host, port, &error)) {
         m_link.reset();
@@ -246,6 +243,24 @@ void WatchedServer::onQueued(int first, int last)
         const QString reason
             = BanList(m_host->bans()).contains(ip) ? QStringLiteral("banned") : QStringLiteral("high ping");
         l.kicks.append({line, *slot, ip, reason});
+    }
+}
+
+void WatchedServer::onUnqueued(int first, int last)
+{
+    Link& l = *m_link;
+    for (int row = first; row <= last; ++row) {
+        const QString& line = l.queue.at(row);
+        // Only a reply removes a head that was sent. Anything else goes unanswered: a repeated status
+        // poll pruned, or a kick dropped because its slot changed hands.
+        if (row == 0 && l.queue.headSent()) {
+            l.answeredHead = line;
+            continue;
+        }
+        const auto kick
+            = std::find_if(l.kicks.begin(), l.kicks.end(), [&line](const Link::Kick& k) { return k.line == line; });
+        if (kick != l.kicks.end())
+            l.kicks.erase(kick);
     }
 }
 

@@ -86,6 +86,7 @@ private:
     void onDatagram(const QByteArray& datagram);
     void onSocketError(const QString& description);
     void onQueued(int first, int last);
+    void onUnqueued(int first, int last);
     void onHeadAnswered(const QString& line, const QByteArray& datagram);
     void noteState();
 

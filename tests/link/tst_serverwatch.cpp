@@ -4,6 +4,7 @@
 // Watched servers against simulated game servers on 127.0.0.1, each on its own UDP socket. The
 // scheduler is ticked by hand, with a short wait for the replies between ticks.
 #include "RecordingSimServer.h"
+#include "UdpPeer.h"
 #include "link/ReplyIntake.h"
 #include "link/SendQueue.h"
 #include "link/ServerWatch.h"
@@ -203,6 +204,38 @@ private Q_SLOTS:
         QCOMPARE(logOf(QStringLiteral("alpha")), said);
         QVERIFY(logOf(QStringLiteral("beta")).isEmpty());
         QCOMPARE(watch->watcher(QStringLiteral("alpha"))->players(), 2);
+    }
+
+    // The kick waits behind its announcement; a table then shows someone else in the slot: the kick is
+    // dropped unsent, and nothing is said of it.
+    void kickDroppedAsItsSlotChangesHandsIsNotSaid()
+    {
+        test::UdpPeer peer;
+        rules.banned = QStringList {"10.9.8.7"};
+        watch->follow({saved("alpha", QStringLiteral("127.0.0.1:%1").arg(peer.port()))});
+        const auto table = [](const sim::SimPlayer& inSlot3) {
+            return "map: obj/obj_team1\n"
+                   "num score ping name            lastmsg address               qport rate  \n"
+                   "--- ----- ---- --------------- ------- --------------------- ----- ----- \n"
+                + sim::SimGame::statusRow(inSlot3) + "\n";
+        };
+        const QList<QByteArray> replies {
+            "\"sv_privateClients\" is:\"0\", the default\n", "\"sv_maxclients\" is:\"20\" default:\"1\"\n",
+            "\"sv_maplist\" is:\"obj/obj_team1\" default:\"\"\n", table(test::simPlayer(3, "Mallory", "10.9.8.7", 50)),
+            "console: kicking :Mallory for Banned IP !\n"};
+        for (qsizetype i = 0; i < replies.size(); ++i) {
+            watch->tick();
+            QVERIFY(peer.waitForDatagrams(int(i) + 1));
+            peer.replyText(replies.at(i));
+            QTRY_VERIFY(!watch->watchers().first()->queue()->headSent());
+        }
+        QVERIFY(peer.received.last().endsWith("say \"kicking :Mallory for Banned IP !\""));
+        QCOMPARE(watch->watchers().first()->queue()->entries(), QStringList {"clientkick 3"});
+        peer.replyText(table(test::simPlayer(3, "Trent", "10.1.1.1", 50)));
+        QTRY_VERIFY(watch->watchers().first()->queue()->isEmpty());
+        ticks(3);
+        QCOMPARE(peer.received.size(), replies.size());
+        QVERIFY(log.isEmpty());
     }
 
     void silentServerIsSaidSoWhileOthersArePolled()
