@@ -6,19 +6,18 @@
 #include "link/PasswordCommands.h"
 #include "link/RconDatagram.h"
 #include "link/RconLink.h"
+#include "link/ResendRule.h"
 #include "link/Scheduler.h"
 #include "link/SendQueue.h"
 #include "link/WindowState.h"
 #include "platform/CodePage.h"
 #include "players/AutoKick.h"
-#include "players/StatusTable.h"
 
 namespace keldrin {
 
 namespace {
 constexpr qsizetype kHeaderLength = 11;
 constexpr qsizetype kLongestReplyShown = 200;
-const QString kKick = QStringLiteral("clientkick ");
 
 // A reply as one line of the log: its lines joined, control characters dropped, long ones cut.
 QString replySummary(const QByteArray& datagram)
@@ -233,9 +232,7 @@ void WatchedServer::onQueued(int first, int last)
     Link& l = *m_link;
     for (int row = first; row <= last; ++row) {
         const QString& line = l.queue.at(row);
-        if (!line.startsWith(kKick))
-            continue;
-        const std::optional<qint16> slot = slotNumber(line.mid(kKick.size()));
+        const std::optional<qint16> slot = kickedSlot(line);
         if (!slot)
             continue;
         // Queued while its status row is read: the player list holds that row already.
