@@ -71,9 +71,14 @@ start_simserver() {
     : "${KELDRIN_BINARY_DIR:?KELDRIN_BINARY_DIR must name the build folder}"
     "$KELDRIN_BINARY_DIR/tools/simserver/keldrin-simserver" --port 0 "$@" >"$T/sim.out" 2>"$T/sim.log" &
     SIMPID=$!
+    listening_port "$T/sim.out"
+}
+
+# listening_port FILE: waits until a simulated server's output FILE says where it listens; sets PORT.
+listening_port() {
     PORT=
     for _ in $(seq 50); do
-        PORT=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$T/sim.out")
+        PORT=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$1")
         [ -n "$PORT" ] && return 0
         sleep 0.1
     done

@@ -23,13 +23,7 @@ sim() {
         >"$T/$name.out" 2>"$T/$name.log" &
     pid=$!
     AT_EXIT+=("kill $pid")
-    PORT=
-    for _ in $(seq 50); do
-        PORT=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$T/$name.out")
-        [ -n "$PORT" ] && return 0
-        sleep 0.1
-    done
-    fail "the simulated server $name did not start"
+    listening_port "$T/$name.out"
 }
 on_failure() { for f in "$T"/alpha.log "$T"/beta.log; do [ -s "$f" ] && tail -n 5 "$f" | sed "s|^|$(basename "$f"): |"; done; }
 ran() { grep -c -- "$2" "$T/$1.log" || true; } # NAME TEXT: how many requests of the server held TEXT
