@@ -137,15 +137,18 @@ ORACLE void checkKickCommand(const QString& command)
         fail("queued command out of shape", command);
 }
 
-// The lines a reply queued are at the end: those before them were checked when they came, and at most
-// the head and the "status" lines that follow an earlier one have gone since.
-ORACLE void checkNewCommands(const SendQueue& queue, int sizeBefore)
+// The lines a reply queued: what follows, at the end of the queue, the lines that were there before
+// it. A reply takes lines away (the head, a repeated "status", a kick whose slot changed hands) and
+// adds new ones at the end, so the lines that stay keep their order; they are told apart by their
+// text's storage, which the copy taken before keeps alive.
+ORACLE void checkNewCommands(const QStringList& before, const SendQueue& queue)
 {
-    int statuses = 0;
-    for (int i = 0; i < std::min(sizeBefore, queue.size()); ++i)
-        statuses += queue.at(i) == QLatin1String("status");
-    const int firstNew = std::max(0, sizeBefore - 1 - statuses);
-    for (int i = firstNew; i < queue.size(); ++i)
+    int next = 0;
+    for (const QString& line : before) {
+        if (next < queue.size() && queue.at(next).constData() == line.constData())
+            ++next;
+    }
+    for (int i = next; i < queue.size(); ++i)
         checkKickCommand(queue.at(i));
 }
 
@@ -223,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const qsizetype consoleBefore = intake.console().text().size();
         const size_t consoleHash = qHash(QStringView(intake.console().text()));
         const int dumpsBefore = host.dumps;
-        const int queueBefore = queue.size();
+        const QStringList queueBefore = queue.entries();
         // Only a variable's reply can rebuild the history.
         if (datagram.size() > kHeader.size() && datagram.at(kHeader.size()) == '"')
             checkPingHistory(st);
@@ -265,7 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // shows the head did not run may leave the check waiting for a second one.
         if (checking && !queue.checkingHead() && queue.headSent())
             fail("a check ended with its head taken as sent");
-        checkNewCommands(queue, queueBefore);
+        checkNewCommands(queueBefore, queue);
         // The queue grows only by the fuzzer's polls and two lines per status row at most.
         if (queue.size() > queued + 2 * int(size))
             fail("queue grew beyond its rows");

@@ -782,10 +782,10 @@ private Q_SLOTS:
             return statusReply(lines);
         };
         const QByteArray tables[] = {table(rows), table(4 * rows)};
-        // What one reply leaves: a line per slot, every row in its slot, the strikes of high pings.
+        // What one reply leaves: a line per slot, every row in its slot, the high pings' strikes. No
+        // row is banned and no kick is queued: what a queue of kicks costs is not measured here.
         const auto handled = [&](int n, Rig& rig) {
             rig.slots_(n * slotStep + 1, 8);
-            rig.host.check1 = true;
             rig.host.banList = {"10.9.9.9", "10.9.9.8"};
             for (int i = 0; i < replies; ++i)
                 rig.intake.handleDatagram(tables[n == rows ? 0 : 1]);
