@@ -153,7 +153,7 @@ void Form1::mnuKick_Click()
     if (!row)
         return;
     // A second kick of the slot would go out after the first has emptied it, to whoever comes next.
-    if (const std::optional<qint16> slot = slotNumber(row->text(0)); slot && kickPending(*m_queue, *slot)) {
+    if (const std::optional<qint16> slot = slotNumber(row->text(0)); slot && m_queue->kickQueued(*slot)) {
         ui->PlayerActionHint->setText(tr("%1: a kick is waiting already").arg(row->text(2)));
         return;
     }

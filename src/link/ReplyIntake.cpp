@@ -162,11 +162,20 @@ void ReplyIntake::dropKicksOfChangedSlots(const QString& wholeTable)
 {
     // A kick names a slot, not a player: one queued for someone who has since left would reach whoever
     // sits there now. The sent head is left to its reply or its check.
-    for (int i = m_queue.size() - 1; i >= (m_queue.headSent() ? 1 : 0); --i) {
+    if (!m_queue.holdsKicks() || m_lastWholeTable.isEmpty())
+        return;
+    const TableOccupants now(wholeTable);
+    const TableOccupants before(m_lastWholeTable);
+    std::vector<int> doomed;
+    for (int i = m_queue.headSent() ? 1 : 0; i < m_queue.size(); ++i) {
         const std::optional<qint16> slot = kickedSlot(m_queue.at(i));
-        if (slot && slotChangedHands(*slot, wholeTable, m_lastWholeTable))
-            m_queue.removeAt(i);
+        if (!slot || !slotChangedHands(*slot, now, before))
+            continue;
+        if (i - 1 >= (m_queue.headSent() ? 1 : 0) && announcesKick(m_queue.at(i - 1)))
+            doomed.push_back(i - 1);
+        doomed.push_back(i);
     }
+    m_queue.removeRows(doomed);
 }
 
 void ReplyIntake::handleCvar(const QString& crlfText)

@@ -19,41 +19,44 @@ bool startsComment(QStringView line, qsizetype i)
     return line.at(i) == u'/' && i + 1 < line.size() && line.at(i + 1) == u'/';
 }
 
-// The row of a slot in a whole status table; empty when the table does not list the slot. A row that
-// cannot be cut cannot be told to be the slot's, and is passed over.
-std::optional<StatusLine> slotRow(QStringView table, qint16 slot)
+// Calls visit(row) for each row of a whole status table up to its closing empty line, until visit
+// returns true. A row that cannot be cut cannot be told to be any slot's, and is passed over.
+template<typename Visit>
+void forEachRow(QStringView table, Visit visit)
 {
     qsizetype at = 0;
     for (int line = 0; at <= table.size(); ++line) {
         const qsizetype end = table.indexOf(kCrLf, at);
         if (end < 0)
-            return std::nullopt;
+            return;
         const QStringView text = table.mid(at, end - at);
         at = end + kCrLf.size();
         if (line < kFirstRowLine)
             continue;
         if (text.isEmpty())
-            return std::nullopt;
-        std::optional<StatusLine> row = cutStatusLine(text);
-        if (row && slotNumber(row->slotText) == slot)
-            return row;
+            return;
+        if (std::optional<StatusLine> row = cutStatusLine(text); row && visit(*row))
+            return;
     }
-    return std::nullopt;
+}
+
+// The first row of a slot in a whole status table; empty when the table does not list the slot.
+std::optional<StatusLine> slotRow(QStringView table, qint16 slot)
+{
+    std::optional<StatusLine> found;
+    forEachRow(table, [&](StatusLine& row) {
+        if (slotNumber(row.slotText) != slot)
+            return false;
+        found = std::move(row);
+        return true;
+    });
+    return found;
 }
 
 bool samePlayer(const StatusLine& now, const StatusLine& before)
 {
     return now.state == StatusLine::State::Playing && before.state != StatusLine::State::Zombie
         && now.name == before.name && now.address == before.address;
-}
-
-// A zombie row is the slot of someone who has gone; it holds no one.
-std::optional<StatusLine> occupant(QStringView table, qint16 slot)
-{
-    std::optional<StatusLine> row = slotRow(table, slot);
-    if (row && row->state == StatusLine::State::Zombie)
-        return std::nullopt;
-    return row;
 }
 
 } // namespace
@@ -149,16 +152,36 @@ bool statusShowsItRan(QStringView command, QStringView statusText, QStringView s
     return !before || !samePlayer(*now, *before);
 }
 
-bool slotChangedHands(qint16 slot, QStringView statusText, QStringView statusBefore)
+TableOccupants::TableOccupants(QStringView table)
+    : m_known(!table.isEmpty())
 {
-    if (statusBefore.isEmpty())
+    // The first row of a slot is the one that counts, as for a single slot's lookup; a zombie's row
+    // still takes its slot's place, so that a later row of the same number cannot stand in for it.
+    forEachRow(table, [this](StatusLine& row) {
+        if (const std::optional<qint16> slot = slotNumber(row.slotText); slot && !m_rows.contains(*slot))
+            m_rows.insert(*slot, std::move(row));
         return false;
-    const std::optional<StatusLine> now = occupant(statusText, slot);
-    const std::optional<StatusLine> before = occupant(statusBefore, slot);
-    if (!now || !before)
-        return now.has_value() != before.has_value();
+    });
+}
+
+const StatusLine* TableOccupants::occupant(qint16 slot) const
+{
+    const auto it = m_rows.constFind(slot);
+    if (it == m_rows.constEnd() || it->state == StatusLine::State::Zombie)
+        return nullptr;
+    return &*it;
+}
+
+bool slotChangedHands(qint16 slot, const TableOccupants& now, const TableOccupants& before)
+{
+    if (!before.known())
+        return false;
+    const StatusLine* const holder = now.occupant(slot);
+    const StatusLine* const earlier = before.occupant(slot);
+    if (!holder || !earlier)
+        return (holder != nullptr) != (earlier != nullptr);
     // Connecting and playing are the same person: a banned player is kicked while still connecting.
-    return now->name != before->name || now->address != before->address;
+    return holder->name != earlier->name || holder->address != earlier->address;
 }
 
 } // namespace keldrin

@@ -3,6 +3,9 @@
 
 #pragma once
 
+#include "players/StatusTable.h"
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -53,9 +56,24 @@ bool isWholeStatusTable(QStringView statusText);
 /// already playing cannot be told apart and counts as not run.
 bool statusShowsItRan(QStringView command, QStringView statusText, QStringView statusBefore);
 
+/// Who holds each slot in a whole status table (a zombie holds none), read in one pass so that many
+/// slots can be looked up without reading the table again for each.
+class TableOccupants
+{
+public:
+    explicit TableOccupants(QStringView table);
+    /// False for an empty text: no table was seen yet.
+    bool known() const { return m_known; }
+    const StatusLine* occupant(qint16 slot) const;
+
+private:
+    QHash<qint16, StatusLine> m_rows;
+    bool m_known = false;
+};
+
 /// Whether a kick of slot that waits to be sent must be dropped because the slot changed hands between
 /// two whole status tables: someone left it, came into it, or holds it in place of the one before (another
 /// name or address:port; a zombie is no one). False without a table before: nothing tells who was meant.
-bool slotChangedHands(qint16 slot, QStringView statusText, QStringView statusBefore);
+bool slotChangedHands(qint16 slot, const TableOccupants& now, const TableOccupants& before);
 
 } // namespace keldrin

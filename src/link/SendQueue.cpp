@@ -53,8 +53,7 @@ void SendQueue::appendDirect(const QString& command)
     const int row = size();
     beginInsertRows({}, row, row);
     m_entries.push_back(command);
-    if (command == kStatus)
-        ++m_statusCount;
+    counted(command, +1);
     if (row == 0)
         newHead();
     endInsertRows();
@@ -91,6 +90,27 @@ void SendQueue::PruneStatus()
 
 void SendQueue::removeEntries(const std::vector<int>& sortedRows)
 {
+    if (sortedRows.empty())
+        return;
+    // Rows scattered through a long queue (the kicks of a hostile table, say) go in one pass and one
+    // reset of the views: a removal signal per row would make the work grow with the square.
+    constexpr size_t kRowsRemovedOneByOne = 16;
+    if (sortedRows.size() > kRowsRemovedOneByOne) {
+        beginResetModel();
+        size_t next = 0;
+        size_t kept = 0;
+        for (size_t r = 0; r < m_entries.size(); ++r) {
+            if (next < sortedRows.size() && size_t(sortedRows[next]) == r) {
+                counted(m_entries[r], -1);
+                ++next;
+            } else {
+                m_entries[kept++] = std::move(m_entries[r]);
+            }
+        }
+        m_entries.resize(kept);
+        endResetModel();
+        return;
+    }
     // Remove runs of adjacent rows from the back so that earlier row numbers stay valid.
     auto it = sortedRows.rbegin();
     while (it != sortedRows.rend()) {
@@ -102,10 +122,8 @@ void SendQueue::removeEntries(const std::vector<int>& sortedRows)
             ++it;
         }
         beginRemoveRows({}, first, last);
-        for (int r = first; r <= last; ++r) {
-            if (m_entries[size_t(r)] == kStatus)
-                --m_statusCount;
-        }
+        for (int r = first; r <= last; ++r)
+            counted(m_entries[size_t(r)], -1);
         m_entries.erase(m_entries.begin() + first, m_entries.begin() + last + 1);
         endRemoveRows();
     }
@@ -116,8 +134,7 @@ bool SendQueue::RemoveFirst()
     if (m_entries.empty() || !m_headSent)
         return false;
     beginRemoveRows({}, 0, 0);
-    if (m_entries.front() == kStatus)
-        --m_statusCount;
+    counted(m_entries.front(), -1);
     m_entries.pop_front();
     newHead();
     endRemoveRows();
@@ -126,11 +143,36 @@ bool SendQueue::RemoveFirst()
 
 void SendQueue::removeAt(int row)
 {
-    if (row < 0 || row >= size() || (row == 0 && m_headSent))
-        return;
-    removeEntries({row});
-    if (row == 0)
+    removeRows({row});
+}
+
+void SendQueue::removeRows(const std::vector<int>& sortedRows)
+{
+    std::vector<int> rows;
+    rows.reserve(sortedRows.size());
+    for (const int row : sortedRows) {
+        if (row >= 0 && row < size() && !(row == 0 && m_headSent))
+            rows.push_back(row);
+    }
+    const bool headGoes = !rows.empty() && rows.front() == 0;
+    removeEntries(rows);
+    if (headGoes)
         newHead();
+}
+
+void SendQueue::counted(const QString& entry, int change)
+{
+    if (entry == kStatus) {
+        m_statusCount += change;
+        return;
+    }
+    const std::optional<qint16> slot = kickedSlot(entry);
+    if (!slot)
+        return;
+    int& kicks = m_kicks[*slot];
+    kicks += change;
+    if (kicks <= 0)
+        m_kicks.remove(*slot);
 }
 
 void SendQueue::newHead()

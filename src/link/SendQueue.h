@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QStringList>
 #include <deque>
 #include <optional>
+#include <vector>
 
 namespace keldrin {
 
@@ -74,9 +76,17 @@ public:
     bool headDidNotRun();
     /// Removes the entry at row, which must not be the sent head.
     void removeAt(int row);
+    /// Removes the entries at rows (ascending, no repeats); the sent head is kept.
+    void removeRows(const std::vector<int>& sortedRows);
     /// Called once per reply datagram: removes the head if it has been sent. True when removed.
     bool RemoveFirst();
     bool headSent() const { return m_headSent; }
+
+    /// True when the queue holds a kick of the slot, sent or not. Kept by slot as entries come and go:
+    /// a hostile table of thousands of banned rows asks this once a row.
+    bool kickQueued(qint16 slot) const { return m_kicks.contains(slot); }
+    /// True when any kick is queued.
+    bool holdsKicks() const { return !m_kicks.isEmpty(); }
 
     /// "password x" and "sv_privatepassword x" shown with one '*' per character after the word.
     static QString displayText(const QString& entry);
@@ -84,9 +94,11 @@ public:
 private:
     void removeEntries(const std::vector<int>& sortedRows);
     void newHead();
+    void counted(const QString& entry, int change);
 
     std::deque<QString> m_entries;
     int m_statusCount = 0;
+    QHash<qint16, int> m_kicks; // queued kicks by slot
     bool m_headSent = false;
     int m_waitTicks = 0; // ticks since the head was last sent
     bool m_checking = false;

@@ -147,6 +147,7 @@ void WatchedServer::start()
             [this](const QModelIndex&, int first, int last) { onQueued(first, last); });
     connect(&l.queue, &QAbstractItemModel::rowsAboutToBeRemoved, this,
             [this](const QModelIndex&, int first, int last) { onUnqueued(first, last); });
+    connect(&l.queue, &QAbstractItemModel::modelReset, this, &WatchedServer::onQueueReset);
     QString error;
     if (!l.socket.connectTo(address.host, port, &error)) {
         m_link.reset();
@@ -235,10 +236,11 @@ void WatchedServer::onQueued(int first, int last)
         const std::optional<qint16> slot = kickedSlot(line);
         if (!slot)
             continue;
-        // Queued while its status row is read: the player list holds that row already.
+        // Queued while its status row is read: the player list holds that row already, and the line
+        // before is the kick's announcement, which gives the reason.
         const QString ip = l.intake.players().at(*slot).ip;
-        const QString reason
-            = BanList(m_host->bans()).contains(ip) ? QStringLiteral("banned") : QStringLiteral("high ping");
+        const QString reason = row > 0 && announcesBanKick(l.queue.at(row - 1)) ? QStringLiteral("banned")
+                                                                                 : QStringLiteral("high ping");
         l.kicks.append({line, *slot, ip, reason});
     }
 }
@@ -259,6 +261,25 @@ void WatchedServer::onUnqueued(int first, int last)
         if (kick != l.kicks.end())
             l.kicks.erase(kick);
     }
+}
+
+void WatchedServer::onQueueReset()
+{
+    // Many entries went at once (the kicks of a table whose players all left): keep the kicks that are
+    // still queued, as many of each line as the queue holds.
+    Link& l = *m_link;
+    QHash<QString, int> queued;
+    for (int row = 0; row < l.queue.size(); ++row) {
+        if (kickedSlot(l.queue.at(row)))
+            ++queued[l.queue.at(row)];
+    }
+    l.kicks.removeIf([&queued](const Link::Kick& kick) {
+        int& left = queued[kick.line];
+        if (left == 0)
+            return true;
+        --left;
+        return false;
+    });
 }
 
 void WatchedServer::onHeadAnswered(const QString& line, const QByteArray& datagram)

@@ -87,6 +87,7 @@ private:
     void onSocketError(const QString& description);
     void onQueued(int first, int last);
     void onUnqueued(int first, int last);
+    void onQueueReset();
     void onHeadAnswered(const QString& line, const QByteArray& datagram);
     void noteState();
 

@@ -42,28 +42,32 @@ void FindBan(const QString& ip, const BanList& bans, qint16& banMatchFlag)
         banMatchFlag = -1;
 }
 
-bool kickPending(const SendQueue& queue, qint16 slot)
-{
-    for (int i = 0; i < queue.size(); ++i) {
-        if (kickedSlot(queue.at(i)) == slot)
-            return true;
-    }
-    return false;
-}
-
 namespace {
+
+const QString kBanAnnouncement = QStringLiteral("say \"kicking :");
+const QString kPingAnnouncement = QStringLiteral("say Kicking : ");
 
 // One kick per slot at a time: a table that comes while a kick waits in the queue, or waits for the
 // table that shows whether it ran, must not queue another, which would kick whoever has the slot next.
 void queueKick(SendQueue& queue, const QString& announcement, qint16 slot)
 {
-    if (kickPending(queue, slot))
+    if (queue.kickQueued(slot))
         return;
     queue.AddToQueue(announcement);
     queue.AddToQueue(QStringLiteral("clientkick %1").arg(slot));
 }
 
 } // namespace
+
+bool announcesKick(QStringView entry)
+{
+    return announcesBanKick(entry) || entry.startsWith(kPingAnnouncement);
+}
+
+bool announcesBanKick(QStringView entry)
+{
+    return entry.startsWith(kBanAnnouncement);
+}
 
 void KickIfBanned(WindowState& st, SendQueue& queue, const BanList& bans, const QString& IP, const QString& name,
                   qint16 slot, bool zombie)
@@ -72,7 +76,7 @@ void KickIfBanned(WindowState& st, SendQueue& queue, const BanList& bans, const 
     FindBan(IP, bans, st.banMatchFlag);
     if (!st.banMatchFlag || zombie)
         return;
-    queueKick(queue, QStringLiteral("say \"kicking :%1 for Banned IP !\"").arg(StripCommandChars(name)), slot);
+    queueKick(queue, kBanAnnouncement + StripCommandChars(name) + QStringLiteral(" for Banned IP !\""), slot);
 }
 
 bool KickIfHighPing(WindowState& st, SendQueue& queue, const PingRule& rule, const QString& ping, const QString& name,
@@ -90,7 +94,7 @@ bool KickIfHighPing(WindowState& st, SendQueue& queue, const PingRule& rule, con
     if (rule.kick && st.pingKickFlag) {
         if (!zombie)
             queueKick(queue,
-                      QStringLiteral("say Kicking : %1 for High ping of : %2").arg(StripCommandChars(name), ping),
+                      kPingAnnouncement + StripCommandChars(name) + QStringLiteral(" for High ping of : ") + ping,
                       slot);
         PingHistory::ClearPingStrikes(st.pingHistory, slot, st.pingKickFlag);
     }

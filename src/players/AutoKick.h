@@ -31,14 +31,17 @@ private:
 /// Sets banMatchFlag (-1) when ip is on the list; never clears it.
 void FindBan(const QString& ip, const BanList& bans, qint16& banMatchFlag);
 
-/// True when the queue holds a kick of the slot, sent or not.
-bool kickPending(const SendQueue& queue, qint16 slot);
-
 /// The ban check of one status row: announce and kick when its address is banned, unless a kick of
 /// the slot is pending or the row is the zombie that a client leaves for a few seconds when it goes
 /// (it is gone already; a kick would reach whoever takes the slot next).
 void KickIfBanned(WindowState& st, SendQueue& queue, const BanList& bans, const QString& IP, const QString& name,
                   qint16 slot, bool zombie);
+
+/// True for the say line that announces an automatic kick, queued right before the kick: it goes with
+/// a kick that is dropped unsent, or it would announce the kick of someone who has already left.
+bool announcesKick(QStringView entry);
+/// True for the announcement of a kick for a banned address.
+bool announcesBanKick(QStringView entry);
 
 /// What the ping check needs from the window: the limit's text and whether high pings are kicked.
 struct PingRule

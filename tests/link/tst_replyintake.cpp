@@ -442,13 +442,16 @@ private Q_SLOTS:
         rig.slots_(8);
         if (tableBefore)
             rig.reply(statusReply({row(3, "40", "Bob", "10.0.0.7:1")}));
+        // The kick's announcement goes with it: it would tell everyone of a kick that never came.
+        const QStringList kick {"say \"kicking :Bob for Banned IP !\"", "clientkick 3"};
         rig.queue.appendDirect(QStringLiteral("status"));
         rig.queue.appendDirect(QStringLiteral("say \"Kicking : Bob\""));
-        rig.queue.appendDirect(QStringLiteral("clientkick 3"));
+        for (const QString& line : kick)
+            rig.queue.appendDirect(line);
         rig.queue.markHeadSent();
         rig.reply(statusReply(slot3Now.isEmpty() ? QList<QByteArray>() : QList<QByteArray> {slot3Now}));
-        QCOMPARE(rig.queue.entries().contains("clientkick 3"), kept);
-        QCOMPARE(rig.queue.at(0), QStringLiteral("say \"Kicking : Bob\""));
+        QCOMPARE(rig.queue.entries(), QStringList {"say \"Kicking : Bob\""} + (kept ? kick : QStringList {}));
+        QCOMPARE(rig.queue.kickQueued(3), kept);
     }
 
     // A long table comes in parts, each with its own header, split anywhere. Only the whole table,
@@ -760,35 +763,43 @@ private Q_SLOTS:
 
     // A status table costs what its rows cost, whatever slot count the server claims: fourfold rows on
     // fourfold slots cost about fourfold, never with the square. Measured in this thread's processor
-    // time, the sizes in turns; what a reply takes is for the benchmarks (bench/core).
+    // time, the sizes in turns; what a reply takes is for the benchmarks (bench/core). With every row
+    // banned, each table queues a kick a row, and the next table, whose players all differ, drops
+    // every one of them before queuing its own: the lookups of queued kicks must not grow with the queue.
     void tableCostGrowsLinearly_data()
     {
         QTest::addColumn<int>("rows"); // n; the larger table has 4 n
         QTest::addColumn<int>("slotStep"); // rows fill every slotStep-th slot
         QTest::addColumn<int>("replies");
-        QTest::newRow("full servers of 16 and 64 slots") << 16 << 1 << 40;
-        QTest::newRow("2,500 and 10,000 rows on 7,501 and 30,001 slots") << 2500 << 3 << 1;
+        QTest::addColumn<bool>("banned");
+        QTest::newRow("full servers of 16 and 64 slots") << 16 << 1 << 40 << false;
+        QTest::newRow("2,500 and 10,000 rows on 7,501 and 30,001 slots") << 2500 << 3 << 1 << false;
+        QTest::newRow("2,500 and 10,000 banned rows, then as many others") << 2500 << 3 << 2 << true;
     }
     void tableCostGrowsLinearly()
     {
         QFETCH(int, rows);
         QFETCH(int, slotStep);
         QFETCH(int, replies);
-        const auto table = [slotStep](int n) {
+        QFETCH(bool, banned);
+        const auto table = [slotStep](int n, const QByteArray& who) {
             QList<QByteArray> lines;
             for (int r = 0; r < n; ++r)
-                lines << row(r * slotStep, QByteArray::number(40 + r % 300), "Player Number " + QByteArray::number(r),
+                lines << row(r * slotStep, QByteArray::number(40 + r % 300), who + " Number " + QByteArray::number(r),
                              "10.0." + QByteArray::number(r / 250) + '.' + QByteArray::number(r % 250) + ":12203");
             return statusReply(lines);
         };
-        const QByteArray tables[] = {table(rows), table(4 * rows)};
-        // What one reply leaves: a line per slot, every row in its slot, the high pings' strikes. No
-        // row is banned and no kick is queued: what a queue of kicks costs is not measured here.
+        const QByteArray tables[2][2] = {{table(rows, "Player"), table(rows, "Other")},
+                                         {table(4 * rows, "Player"), table(4 * rows, "Other")}};
+        // What the replies leave: a line per slot, every row in its slot, the high pings' strikes, and
+        // with the rows banned a kick of each slot for its latest player.
         const auto handled = [&](int n, Rig& rig) {
             rig.slots_(n * slotStep + 1, 8);
             rig.host.banList = {"10.9.9.9", "10.9.9.8"};
+            if (banned)
+                rig.host.banList << "10.0.*";
             for (int i = 0; i < replies; ++i)
-                rig.intake.handleDatagram(tables[n == rows ? 0 : 1]);
+                rig.intake.handleDatagram(tables[n == rows ? 0 : 1][banned ? i % 2 : 0]);
         };
         const test::Growth growth = test::fourfoldGrowth(
             [&](int n) {
@@ -803,8 +814,17 @@ private Q_SLOTS:
         handled(4 * rows, rig);
         QCOMPARE(rig.intake.players().size(), 4 * rows * slotStep + 1);
         const int last = (4 * rows - 1) * slotStep;
-        QCOMPARE(rig.cells(last).at(1), QStringLiteral("Player Number %1").arg(4 * rows - 1));
+        const QString who = banned ? QStringLiteral("Other") : QStringLiteral("Player");
+        QCOMPARE(rig.cells(last).at(1), QStringLiteral("%1 Number %2").arg(who).arg(4 * rows - 1));
         QCOMPARE(PingHistory::PingCheck(rig.st.pingHistory, qint16(last + 1)), QStringLiteral("000"));
+        if (banned) {
+            QCOMPARE(rig.queue.size(), 2 * 4 * rows);
+            QCOMPARE(rig.queue.at(1), QStringLiteral("clientkick 0"));
+            QCOMPARE(rig.queue.at(2), QStringLiteral("say \"kicking :Other Number 1 for Banned IP !\""));
+            QCOMPARE(rig.queue.at(rig.queue.size() - 1), QStringLiteral("clientkick %1").arg(last));
+            QVERIFY(rig.queue.kickQueued(qint16(last)));
+            QVERIFY(!rig.queue.kickQueued(qint16(last - 1)));
+        }
     }
 };
 
