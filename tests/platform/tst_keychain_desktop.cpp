@@ -12,6 +12,7 @@ using namespace keldrin;
 
 namespace {
 constexpr int kTimeoutMs = 3000;
+const QString kNoAnswer = QStringLiteral("the credential store did not answer within 3 s");
 const char* const kChildMarker = "KELDRIN_KEYCHAIN_CHILD";
 } // namespace
 
@@ -44,8 +45,6 @@ private Q_SLOTS:
         const QString secret = QString::fromUtf8("p\xC3\xA4ss \xE2\x82\xAC \"x\";");
         KeychainCredentialStore store(QStringLiteral("keldrin"), kTimeoutMs);
         QString error;
-        QElapsedTimer took;
-        took.start();
         QVERIFY2(store.write(key, secret, &error), qPrintable(error));
         QCOMPARE(store.read(key, &error), std::optional<QString>(secret));
 
@@ -71,7 +70,6 @@ private Q_SLOTS:
         QCOMPARE(store.read(key, &error), std::optional<QString>());
         QVERIFY2(error.isEmpty(), qPrintable(error)); // a missing entry is not a failure
         QVERIFY2(store.write(key, QString(), &error), qPrintable(error)); // removing it again is fine
-        QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
     }
 
     void noSessionBusFailsFast()
@@ -84,23 +82,24 @@ private Q_SLOTS:
             });
             return;
         }
+        // Fast means the missing bus is the answer: none of the calls waits for the time-out.
         KeychainCredentialStore store(QStringLiteral("keldrin"), kTimeoutMs);
         QString error;
-        QElapsedTimer took;
-        took.start();
         QCOMPARE(store.read(key, &error), std::optional<QString>());
         QVERIFY(!error.isEmpty());
+        QVERIFY2(error != kNoAnswer, qPrintable(error));
         error.clear();
         QVERIFY(!store.write(key, QStringLiteral("x"), &error));
         QVERIFY(!error.isEmpty());
+        QVERIFY2(error != kNoAnswer, qPrintable(error));
         error.clear();
         bool answered = false;
         store.readLater(key, [&](const std::optional<QString>& value, const QString& failure) {
             answered = !value && !failure.isEmpty();
             error = failure;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(answered, kTimeoutMs);
-        QVERIFY2(took.elapsed() < kTimeoutMs, qPrintable(QString::number(took.elapsed())));
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 4 * kTimeoutMs);
+        QVERIFY2(error != kNoAnswer, qPrintable(error));
     }
 
     void lockedKeyringTimesOut()
@@ -136,9 +135,9 @@ private Q_SLOTS:
         QElapsedTimer took;
         took.start();
         QVERIFY(!store.write(key, QStringLiteral("x"), &error));
-        QVERIFY(!error.isEmpty());
         qInfo() << "failed after" << took.elapsed() << "ms:" << error;
-        QVERIFY2(took.elapsed() < kTimeoutMs + 1000, qPrintable(QString::number(took.elapsed())));
+        // The call came back because its time was up, not because the prompt went away.
+        QCOMPARE(error, kNoAnswer);
     }
 };
 

@@ -6,7 +6,6 @@
 #include "platform/x11/SecretServiceStore.h"
 #include "settings/FolderCredentialStore.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,19 +173,21 @@ private Q_SLOTS:
             QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, child.readAll().constData());
             return;
         }
+        // Fast means the missing bus is the answer: none of the calls waits for the time-out.
+        const QString noAnswer = QStringLiteral("the credential store did not answer within 3 s");
         SecretServiceStore store(QStringLiteral("keldrin"), kTimeoutMs);
-        QElapsedTimer took;
-        took.start();
         QString error;
         QCOMPARE(store.read(key, &error), std::optional<QString>());
         QVERIFY(!error.isEmpty());
+        QVERIFY2(error != noAnswer, qPrintable(error));
         error.clear();
         QVERIFY(!store.write(key, QStringLiteral("x"), &error));
         QVERIFY(!error.isEmpty());
+        QVERIFY2(error != noAnswer, qPrintable(error));
         const auto [value, failure] = askLater(store, key);
         QVERIFY(!value);
         QVERIFY(!failure.isEmpty());
-        QVERIFY2(took.elapsed() < kTimeoutMs, qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(failure != noAnswer, qPrintable(failure));
     }
 };
 
