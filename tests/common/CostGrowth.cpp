@@ -6,6 +6,10 @@
 #include <QElapsedTimer>
 #include <limits>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
@@ -42,8 +46,29 @@ QString Growth::describe(int n) const
         .arg(ratio(), 0, 'f', 2);
 }
 
+namespace {
+
+// Large blocks freed by one round would go back to the system and come again as fresh pages in the
+// next, and the kernel's zeroing of them, slower on a busy machine, would pass for the work's own
+// cost: the large size's least cost then varied twofold from run to run. Kept in the heap, every
+// round after the first works in memory it already has.
+void keepFreedMemory()
+{
+#if defined(__GLIBC__)
+    static const bool kept = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+        return true;
+    }();
+    Q_UNUSED(kept);
+#endif
+}
+
+} // namespace
+
 Growth fourfoldGrowth(const std::function<void(int)>& work, int n, int rounds, const std::function<void(int)>& prepare)
 {
+    keepFreedMemory();
     Growth g {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()};
     for (int round = 0; round < rounds; ++round) {
         for (const int size : {n, 4 * n}) {
