@@ -11,6 +11,7 @@
 #include "ui_Form1.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QScrollBar>
@@ -98,6 +99,12 @@ Form1::Form1(Platform& platform, const QString& settingsFolder, QWidget* parent,
     KeyStroke->setObjectName(QStringLiteral("KeyStroke"));
     KeyStroke->setInterval(80);
 
+    // The state line keeps room for two lines of the font the system gives it, inside its one-pixel
+    // frame; with a taller font than the design's, it and the window grow downwards.
+    const int stateLineHeight = std::max(ui->LinkState->height(), 2 * ui->LinkState->fontMetrics().lineSpacing() + 2);
+    ui->LinkState->resize(ui->LinkState->width(), stateLineHeight);
+    m_clientHeight = std::max(kDesignClientHeight / kTwipsPerPixel, ui->LinkState->y() + stateLineHeight + 2);
+
     setupLink();
     setupReplies();
     setupPlayers();
@@ -163,7 +170,7 @@ void Form1::closeEvent(QCloseEvent* event)
 
 void Form1::setOuterWidth(int twips)
 {
-    setFixedSize((twips - kBorderTwips) / kTwipsPerPixel, kDesignClientHeight / kTwipsPerPixel);
+    setFixedSize((twips - kBorderTwips) / kTwipsPerPixel, m_clientHeight);
 }
 
 void Form1::sizePlayerColumns()

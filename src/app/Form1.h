@@ -274,6 +274,7 @@ private:
     std::shared_ptr<class FolderCredentialStore> m_credentials; // this copy's entries in the platform's store
     std::shared_ptr<class PasswordKeeper> m_passwords;
     QString m_fallbackFolder;
+    int m_clientHeight = 0; // pixels; the design's, or more for a tall font
     /// Settings and list files (and the additions' files) that exist but could not be read at start:
     /// not replaced in this run.
     QStringList m_unreadableFiles;

@@ -100,6 +100,7 @@ void Form1::RemoveFirst()
 
 void Form1::Timer1_Timer()
 {
+    Winsock1->catchUp();
     RotatorSource rotator;
     rotator.count = ui->MessageRotator->count();
     rotator.line = [this](int i) { return ui->MessageRotator->item(i)->text(); };

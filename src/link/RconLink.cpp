@@ -113,6 +113,16 @@ bool RconLink::send(const QByteArray& datagram)
     return m_socket->write(datagram) == datagram.size();
 }
 
+void RconLink::catchUp()
+{
+#ifdef Q_OS_WIN
+    // Peeking is what re-arms the announcement. Not on Linux: there a peek takes a closed port's error
+    // away unreported, and the socket announces every datagram anyway.
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState && m_socket->hasPendingDatagrams())
+        readPending();
+#endif
+}
+
 void RconLink::readPending()
 {
     // Read one datagram before asking whether more are pending: after a "port unreachable" a

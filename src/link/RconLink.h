@@ -44,6 +44,10 @@ public:
     bool isOpen() const;
     /// Sends one datagram; false (and nothing sent) while the socket is closed or not yet ready.
     bool send(const QByteArray& datagram);
+    /// Reads what waits in the socket though no read was announced; called once a tick. Windows
+    /// announces data again only after a read, and a closed port's error can take the one announcement
+    /// without a read (seen under Wine): the socket would never report the server's replies again.
+    void catchUp();
 
     quint64 datagramsReceived() const { return m_received; }
     /// The kind of the last error announced by errorOccurred().

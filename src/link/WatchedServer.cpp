@@ -170,6 +170,9 @@ void WatchedServer::tick()
             restart();
         return;
     }
+    l.socket.catchUp();
+    if (!m_link || !m_link->socket.isOpen())
+        return; // a reply or an error met on the way changed the link
     const TickDisplay shown = schedulerTick(l.state, l.queue, RotatorSource(), [&l] {
         sendDue(l.queue, [&l](const QString& command) {
             return l.socket.send(buildRconDatagram(l.state.rconPrefix, l.state.activePassword, command));

@@ -270,7 +270,7 @@ private Q_SLOTS:
         sim::SimServer back(o);
         QVERIFY(back.listen(port));
         back.setClock([this] { return ms; });
-        QVERIFY(tickUntil([&] { return a->stateText() == QLatin1String("answering"); }, 5));
+        QVERIFY2(tickUntil([&] { return a->stateText() == QLatin1String("answering"); }, 5), qPrintable(a->stateText()));
     }
 
     void serverThatCannotBePolledSaysWhy_data()

@@ -54,7 +54,7 @@ smoke_app() {
 
     printf '[Main]\r\nServer=127.0.0.1:%s\r\n' "$PORT" >"$DIR/kr3.ini"
     printf 'say zip-hotkey\r\n' >"$DIR/F1.txt"
-    (cd "$DIR" && wine ./keldrin.exe) >"$T/keldrin.log" 2>&1 &
+    (cd "$DIR" && LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 exec wine ./keldrin.exe) >"$T/keldrin.log" 2>&1 &
     KPID=$!
     W=$(timeout 60 xdotool search --sync --name '^Keldrin 3\.2 - Tolvane$' | head -1) || fail "no window appeared"
     xdotool windowactivate --sync "$W" 2>/dev/null || true
@@ -73,7 +73,9 @@ smoke_app() {
     grep -q 'not an rcon request\|wrong password' "$T/sim.log" && fail "the server refused a request"
 
     echo "$NAME: F1 held in the stand-in game window" >&2
-    wine "$STANDIN" >/dev/null 2>&1 &
+    # exec: the pid is the stand-in's own, so that killing it ends it; a shell around it would die
+    # alone and leave it running, and the installer's wait for the Wine server would never end.
+    (LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 exec wine "$STANDIN") >/dev/null 2>&1 &
     GPID=$!
     G=$(timeout 60 xdotool search --sync --name '^Medal of Honor Allied Assault$' | head -1) || fail "no stand-in window"
     xdotool windowactivate --sync "$G" 2>/dev/null || true
