@@ -157,7 +157,7 @@ void Form1::mnuKick_Click()
         ui->PlayerActionHint->setText(tr("%1: a kick is waiting already").arg(row->text(2)));
         return;
     }
-    AddToQueue(QStringLiteral("say \"Kicking : %1\"").arg(StripCommandChars(row->text(2))));
+    AddToQueue(menuKickAnnouncement(row->text(2)));
     AddToQueue(QStringLiteral("clientkick ") + row->text(0));
 }
 

@@ -272,6 +272,10 @@ void WatchedServer::onQueueReset()
     // still queued, as many of each line as the queue holds.
     Link& l = *m_link;
     QHash<QString, int> queued;
+    // The head a reply removed just before is no longer queued, but its kick is yet to be logged; it is
+    // the oldest, so the first of its line.
+    if (l.answeredHead && kickedSlot(*l.answeredHead))
+        ++queued[*l.answeredHead];
     for (int row = 0; row < l.queue.size(); ++row) {
         if (kickedSlot(l.queue.at(row)))
             ++queued[l.queue.at(row)];

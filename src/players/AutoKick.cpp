@@ -46,6 +46,7 @@ namespace {
 
 const QString kBanAnnouncement = QStringLiteral("say \"kicking :");
 const QString kPingAnnouncement = QStringLiteral("say Kicking : ");
+const QString kMenuAnnouncement = QStringLiteral("say \"Kicking : ");
 
 // One kick per slot at a time: a table that comes while a kick waits in the queue, or waits for the
 // table that shows whether it ran, must not queue another, which would kick whoever has the slot next.
@@ -59,9 +60,14 @@ void queueKick(SendQueue& queue, const QString& announcement, qint16 slot)
 
 } // namespace
 
+QString menuKickAnnouncement(const QString& name)
+{
+    return kMenuAnnouncement + StripCommandChars(name) + u'"';
+}
+
 bool announcesKick(QStringView entry)
 {
-    return announcesBanKick(entry) || entry.startsWith(kPingAnnouncement);
+    return announcesBanKick(entry) || entry.startsWith(kPingAnnouncement) || entry.startsWith(kMenuAnnouncement);
 }
 
 bool announcesBanKick(QStringView entry)

@@ -37,8 +37,11 @@ void FindBan(const QString& ip, const BanList& bans, qint16& banMatchFlag);
 void KickIfBanned(WindowState& st, SendQueue& queue, const BanList& bans, const QString& IP, const QString& name,
                   qint16 slot, bool zombie);
 
-/// True for the say line that announces an automatic kick, queued right before the kick: it goes with
-/// a kick that is dropped unsent, or it would announce the kick of someone who has already left.
+/// The say line that announces a kick chosen from the player menu, queued right before the kick.
+QString menuKickAnnouncement(const QString& name);
+/// True for the say line that announces a kick, automatic or chosen from the menu, queued right before
+/// the kick: it goes with a kick that is dropped unsent, or it would announce the kick of someone who
+/// has already left.
 bool announcesKick(QStringView entry);
 /// True for the announcement of a kick for a banned address.
 bool announcesBanKick(QStringView entry);

@@ -423,27 +423,37 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("slot3Now");
         QTest::addColumn<bool>("tableBefore");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("Bob still there") << row(3, "75", "Bob", "10.0.0.7:1") << true << true;
-        QTest::newRow("Bob connecting again") << row(3, "CNCT", "Bob", "10.0.0.7:1") << true << true;
-        QTest::newRow("slot empty") << QByteArray() << true << false;
+        QTest::addColumn<QString>("announcement"); // right before the kick
+        const QString banned = QStringLiteral("say \"kicking :Bob for Banned IP !\"");
+        QTest::newRow("Bob still there") << row(3, "75", "Bob", "10.0.0.7:1") << true << true << banned;
+        QTest::newRow("Bob connecting again") << row(3, "CNCT", "Bob", "10.0.0.7:1") << true << true << banned;
+        QTest::newRow("slot empty") << QByteArray() << true << false << banned;
         QTest::newRow("slot a zombie") << QByteArray(
             "  3     0 ZMBI                    1600 10.0.0.7:1             5151 99999")
-                                       << true << false;
-        QTest::newRow("another player in the slot") << row(3, "40", "Carl", "10.0.0.9:1") << true << false;
-        QTest::newRow("Bob from another port") << row(3, "40", "Bob", "10.0.0.7:2") << true << false;
-        QTest::newRow("no table before the kick was typed") << row(3, "40", "Carl", "10.0.0.9:1") << false << true;
+                                       << true << false << banned;
+        QTest::newRow("another player in the slot") << row(3, "40", "Carl", "10.0.0.9:1") << true << false << banned;
+        QTest::newRow("Bob from another port") << row(3, "40", "Bob", "10.0.0.7:2") << true << false << banned;
+        QTest::newRow("no table before the kick was typed")
+            << row(3, "40", "Carl", "10.0.0.9:1") << false << true << banned;
+        QTest::newRow("high ping, another player in the slot")
+            << row(3, "40", "Carl", "10.0.0.9:1") << true << false << "say Kicking : Bob for High ping of : 250";
+        QTest::newRow("chosen from the menu, another player in the slot")
+            << row(3, "40", "Carl", "10.0.0.9:1") << true << false << "say \"Kicking : Bob\"";
+        QTest::newRow("chosen from the menu, Bob still there")
+            << row(3, "75", "Bob", "10.0.0.7:1") << true << true << "say \"Kicking : Bob\"";
     }
     void queuedKickOfASlotThatChangedHands()
     {
         QFETCH(QByteArray, slot3Now);
         QFETCH(bool, tableBefore);
         QFETCH(bool, kept);
+        QFETCH(QString, announcement);
         Rig rig;
         rig.slots_(8);
         if (tableBefore)
             rig.reply(statusReply({row(3, "40", "Bob", "10.0.0.7:1")}));
         // The kick's announcement goes with it: it would tell everyone of a kick that never came.
-        const QStringList kick {"say \"kicking :Bob for Banned IP !\"", "clientkick 3"};
+        const QStringList kick {announcement, "clientkick 3"};
         rig.queue.appendDirect(QStringLiteral("status"));
         rig.queue.appendDirect(QStringLiteral("say \"Kicking : Bob\""));
         for (const QString& line : kick)

@@ -238,6 +238,62 @@ private Q_SLOTS:
         QVERIFY(log.isEmpty());
     }
 
+    // The kick at the head is answered by the table that shows it ran, and the same table empties the
+    // slots of many more waiting kicks, which go in one pass: the log still says whom the answered kick
+    // was for, not the one queued next for its slot.
+    void answeredKickIsLoggedWhenManyWaitingKicksAreDropped()
+    {
+        test::UdpPeer peer;
+        rules.banned = QStringList {"10.9.*"};
+        watch->follow({saved("alpha", QStringLiteral("127.0.0.1:%1").arg(peer.port()))});
+        const auto table = [](const QList<sim::SimPlayer>& players) {
+            QByteArray text = "map: obj/obj_team1\n"
+                              "num score ping name            lastmsg address               qport rate  \n"
+                              "--- ----- ---- --------------- ------- --------------------- ----- ----- \n";
+            for (const sim::SimPlayer& p : players)
+                text += sim::SimGame::statusRow(p);
+            return text + "\n";
+        };
+        QList<sim::SimPlayer> banned;
+        for (int slot = 3; slot <= 12; ++slot)
+            banned << test::simPlayer(slot, "Mallory" + QByteArray::number(slot), "10.9.8." + QByteArray::number(slot),
+                                      50);
+        const QList<QByteArray> replies {"\"sv_privateClients\" is:\"0\", the default\n",
+                                         "\"sv_maxclients\" is:\"20\" default:\"1\"\n",
+                                         "\"sv_maplist\" is:\"obj/obj_team1\" default:\"\"\n", table(banned),
+                                         "console: kicking :Mallory3 for Banned IP !\n"};
+        WatchedServer* a = watch->watchers().first();
+        for (qsizetype i = 0; i < replies.size(); ++i) {
+            watch->tick();
+            QVERIFY(peer.waitForDatagrams(int(i) + 1));
+            peer.replyText(replies.at(i));
+            QTRY_VERIFY(!a->queue()->headSent());
+        }
+        QCOMPARE(a->queue()->size(), 19);
+        QCOMPARE(a->queue()->at(0), QStringLiteral("clientkick 3"));
+        // The kick's reply is lost; the check's table shows everyone gone, and another banned player in slot 3.
+        for (int i = 0; i < 12 && !peer.commands().endsWith(QStringLiteral("status")); ++i) {
+            watch->tick();
+            QTest::qWait(5);
+        }
+        QCOMPARE(peer.commands().last(), QStringLiteral("status"));
+        peer.replyText(table({test::simPlayer(3, "Eve", "10.9.9.3", 50)}));
+        QTRY_VERIFY(a->queue()->entries().contains(QStringLiteral("say \"kicking :Eve for Banned IP !\"")));
+        QCOMPARE(a->queue()->entries().filter(QStringLiteral("kick")).size(), 2);
+        QCOMPARE(logOf(QStringLiteral("alpha")).filter(QStringLiteral("kicked")),
+                 QStringList {"kicked 10.9.8.3 (banned)"});
+        // Eve's kick in turn is logged as hers.
+        for (int i = 0; i < 6 && !a->queue()->isEmpty(); ++i) {
+            const qsizetype sent = peer.received.size();
+            watch->tick();
+            QVERIFY(peer.waitForDatagrams(int(sent) + 1));
+            peer.replyText("console: done\n");
+            QTRY_VERIFY(!a->queue()->headSent());
+        }
+        QCOMPARE(logOf(QStringLiteral("alpha")).filter(QStringLiteral("kicked")),
+                 (QStringList {"kicked 10.9.8.3 (banned)", "kicked 10.9.9.3 (banned)"}));
+    }
+
     void silentServerIsSaidSoWhileOthersArePolled()
     {
         Server alpha(ms), beta(ms);
