@@ -9,6 +9,7 @@
 #include "link/Scheduler.h"
 #include "link/SendQueue.h"
 #include "link/ServerWatch.h"
+#include "players/AutoKick.h"
 #include "ui_Form1.h"
 
 #include <QTimer>
@@ -45,6 +46,7 @@ void Form1::Command1_Click()
                                 [this] { close(); });
         return;
     }
+    dropAnnouncedKicks(*m_queue);
     startSession(st, *m_queue, ui->Rconpassword->text());
     Timer1->start();
     m_linkMonitor.go(st.serverHost, st.serverPort);

@@ -10,6 +10,9 @@
 #include "link/SendQueue.h"
 #include "link/WindowState.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace keldrin {
 
 BanList::BanList(const QStringList& entries)
@@ -68,6 +71,22 @@ QString menuKickAnnouncement(const QString& name)
 bool announcesKick(QStringView entry)
 {
     return announcesBanKick(entry) || entry.startsWith(kPingAnnouncement) || entry.startsWith(kMenuAnnouncement);
+}
+
+void dropAnnouncedKicks(SendQueue& queue)
+{
+    if (!queue.holdsKicks())
+        return;
+    const int first = queue.headSent() ? 1 : 0;
+    std::vector<int> doomed;
+    for (int i = std::max(first, 1); i < queue.size(); ++i) {
+        if (!kickedSlot(queue.at(i)) || !announcesKick(queue.at(i - 1)))
+            continue;
+        if (i - 1 >= first) // a sent announcement cannot be taken back
+            doomed.push_back(i - 1);
+        doomed.push_back(i);
+    }
+    queue.removeRows(doomed);
 }
 
 bool announcesBanKick(QStringView entry)

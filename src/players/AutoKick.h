@@ -43,6 +43,12 @@ QString menuKickAnnouncement(const QString& name);
 /// the kick: it goes with a kick that is dropped unsent, or it would announce the kick of someone who
 /// has already left.
 bool announcesKick(QStringView entry);
+/// Drops every announced kick (automatic or from the player menu) that waits unsent, with its
+/// announcement. For Go: such a kick names a slot as a table before the pause showed it, and the slot
+/// may have changed hands since, or the boxes may point at another server. The ban and ping checks
+/// queue the kicks again from the next table if the players are still there. A typed clientkick stays.
+void dropAnnouncedKicks(SendQueue& queue);
+
 /// True for the announcement of a kick for a banned address.
 bool announcesBanKick(QStringView entry);
 

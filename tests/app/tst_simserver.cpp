@@ -194,6 +194,52 @@ private Q_SLOTS:
         QVERIFY(s.window.controls().Main->toPlainText().contains(QStringLiteral("for Banned IP !")));
     }
 
+    // Kicks that wait unsent when Stop is pressed were decided on a table from before the pause: after
+    // Go they are dropped, not sent to whoever holds the slot now, or to another server's player of
+    // that slot. The next table queues the ban kick again if the banned player is still there.
+    void kicksWaitingAtStopAreNotSentAfterGo_data()
+    {
+        QTest::addColumn<bool>("otherServer");
+        QTest::newRow("Go again, the banned player still there") << false;
+        QTest::newRow("Go to another server") << true;
+    }
+    void kicksWaitingAtStopAreNotSentAfterGo()
+    {
+        QFETCH(bool, otherServer);
+        Session s(options(), false);
+        s.window.show();
+        sim::SimServer other(options());
+        QVERIFY(other.listen(0));
+        other.game().roster()[3].address = "10.0.0.99:27001"; // slot 3 holds someone not banned there
+        QStringList ranOnOther;
+        connect(&other, &sim::SimServer::executed, this,
+                [&](const QByteArray& c) { ranOnOther << QString::fromLatin1(c); });
+        Ui::Form1& ui = s.window.controls();
+        Session::typeLine(ui.BanEntry, QStringLiteral("10.0.0.7"));
+        s.go();
+        QVERIFY(s.tickUntil([&] { return s.window.queue().kickQueued(3); }));
+        QVERIFY(!s.window.queue().headSent());
+
+        QTest::mouseClick(ui.Command2, Qt::LeftButton);
+        if (otherServer) {
+            QTest::keyClick(ui.Server, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(ui.Server, QStringLiteral("127.0.0.1:%1").arg(other.port()));
+        }
+        QTest::mouseClick(ui.Command1, Qt::LeftButton);
+        s.window.timer1().stop();
+        QVERIFY(!s.window.queue().kickQueued(3));
+        QVERIFY(!s.window.queue().entries().join(u'\n').contains(QStringLiteral("Banned IP")));
+
+        if (otherServer) {
+            QVERIFY(s.tickUntil([&] { return s.rowWithIp(QStringLiteral("10.0.0.99")) >= 0; }));
+            QVERIFY(s.tickUntil([&] { return s.window.queue().isEmpty(); }));
+            QVERIFY2(!ranOnOther.join(u'\n').contains(QStringLiteral("clientkick")), qPrintable(ranOnOther.join(u',')));
+        } else {
+            QVERIFY(s.tickUntil([&] { return s.window.queue().kickQueued(3); }));
+            QVERIFY(s.tickUntil([&] { return !s.playerIn(3) || !s.playerIn(3)->address.startsWith("10.0.0.7:"); }));
+        }
+    }
+
     // A kick whose reply does not come is checked with a status query after a wait; it goes again
     // only to the very player it was meant for. The server keeps a kicked client's slot as a zombie for
     // two seconds, then gives it to the next client who connects. "UnnamedSoldier", the game's default
