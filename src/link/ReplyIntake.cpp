@@ -175,7 +175,7 @@ void ReplyIntake::dropKicksOfChangedSlots(const QString& wholeTable)
             doomed.push_back(i - 1);
         doomed.push_back(i);
     }
-    m_queue.removeRows(doomed);
+    m_queue.removeLines(doomed);
 }
 
 void ReplyIntake::handleCvar(const QString& crlfText)

@@ -143,10 +143,10 @@ bool SendQueue::RemoveFirst()
 
 void SendQueue::removeAt(int row)
 {
-    removeRows({row});
+    removeLines({row});
 }
 
-void SendQueue::removeRows(const std::vector<int>& sortedRows)
+void SendQueue::removeLines(const std::vector<int>& sortedRows)
 {
     std::vector<int> rows;
     rows.reserve(sortedRows.size());

@@ -77,7 +77,7 @@ public:
     /// Removes the entry at row, which must not be the sent head.
     void removeAt(int row);
     /// Removes the entries at rows (ascending, no repeats); the sent head is kept.
-    void removeRows(const std::vector<int>& sortedRows);
+    void removeLines(const std::vector<int>& sortedRows);
     /// Called once per reply datagram: removes the head if it has been sent. True when removed.
     bool RemoveFirst();
     bool headSent() const { return m_headSent; }

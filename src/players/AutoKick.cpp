@@ -86,7 +86,7 @@ void dropAnnouncedKicks(SendQueue& queue)
             doomed.push_back(i - 1);
         doomed.push_back(i);
     }
-    queue.removeRows(doomed);
+    queue.removeLines(doomed);
 }
 
 bool announcesBanKick(QStringView entry)
