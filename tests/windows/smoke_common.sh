@@ -40,6 +40,18 @@ smoke_setup() {
     wineboot -i >/dev/null 2>&1
 }
 
+# The first window whose title matches, within a minute. A search asked once and left to wait can die
+# of an X error when Wine destroys one of its windows while the search walks the tree.
+window_named() {
+    local found
+    for _ in $(seq 120); do
+        found=$(xdotool search --name "$1" 2>/dev/null | head -1)
+        [ -n "$found" ] && { echo "$found"; return 0; }
+        sleep 0.5
+    done
+    return 1
+}
+
 smoke_app() {
     local DIR=$1
     PASSWORD=s3cret-zip
@@ -54,9 +66,9 @@ smoke_app() {
 
     printf '[Main]\r\nServer=127.0.0.1:%s\r\n' "$PORT" >"$DIR/kr3.ini"
     printf 'say zip-hotkey\r\n' >"$DIR/F1.txt"
-    (cd "$DIR" && LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 exec wine ./keldrin.exe) >"$T/keldrin.log" 2>&1 &
+    (cd "$DIR" && exec env LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 wine ./keldrin.exe) >"$T/keldrin.log" 2>&1 &
     KPID=$!
-    W=$(timeout 60 xdotool search --sync --name '^Keldrin 3\.2 - Tolvane$' | head -1) || fail "no window appeared"
+    W=$(window_named '^Keldrin 3\.2 - Tolvane$') || fail "no window appeared"
     xdotool windowactivate --sync "$W" 2>/dev/null || true
     sleep 1
     # The password box and Go, at their places in the window.
@@ -75,9 +87,9 @@ smoke_app() {
     echo "$NAME: F1 held in the stand-in game window" >&2
     # exec: the pid is the stand-in's own, so that killing it ends it; a shell around it would die
     # alone and leave it running, and the installer's wait for the Wine server would never end.
-    (LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 exec wine "$STANDIN") >/dev/null 2>&1 &
+    (exec env LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 wine "$STANDIN") >/dev/null 2>&1 &
     GPID=$!
-    G=$(timeout 60 xdotool search --sync --name '^Medal of Honor Allied Assault$' | head -1) || fail "no stand-in window"
+    G=$(window_named '^Medal of Honor Allied Assault$') || fail "no stand-in window"
     xdotool windowactivate --sync "$G" 2>/dev/null || true
     # Wine delivers no foreground event for another program's window: Keldrin's once-a-second look at
     # the window in front is what starts the key poll here (on Windows the event does, at once).
