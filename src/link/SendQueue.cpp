@@ -54,8 +54,10 @@ void SendQueue::appendDirect(const QString& command)
     beginInsertRows({}, row, row);
     m_entries.push_back(command);
     counted(command, +1);
-    if (row == 0)
+    if (row == 0) {
+        m_answeredBeforeHead.clear();
         newHead();
+    }
     endInsertRows();
 }
 
@@ -135,6 +137,7 @@ bool SendQueue::RemoveFirst()
         return false;
     beginRemoveRows({}, 0, 0);
     counted(m_entries.front(), -1);
+    m_answeredBeforeHead = std::move(m_entries.front());
     m_entries.pop_front();
     newHead();
     endRemoveRows();
@@ -156,8 +159,10 @@ void SendQueue::removeLines(const std::vector<int>& sortedRows)
     }
     const bool headGoes = !rows.empty() && rows.front() == 0;
     removeEntries(rows);
-    if (headGoes)
+    if (headGoes) {
+        m_answeredBeforeHead.clear();
         newHead();
+    }
 }
 
 void SendQueue::counted(const QString& entry, int change)

@@ -81,6 +81,10 @@ public:
     /// Called once per reply datagram: removes the head if it has been sent. True when removed.
     bool RemoveFirst();
     bool headSent() const { return m_headSent; }
+    /// The line whose reply made the head the head; empty when the head came otherwise (into an empty
+    /// queue, or past lines removed unsent). A kick's announcement goes out a tick before the kick, and
+    /// once it is answered, this is all that tells the kick at the head from one typed alone.
+    const QString& answeredBeforeHead() const { return m_answeredBeforeHead; }
 
     /// True when the queue holds a kick of the slot, sent or not. Kept by slot as entries come and go:
     /// a hostile table of thousands of banned rows asks this once a row.
@@ -100,6 +104,7 @@ private:
     int m_statusCount = 0;
     QHash<qint16, int> m_kicks; // queued kicks by slot
     bool m_headSent = false;
+    QString m_answeredBeforeHead;
     int m_waitTicks = 0; // ticks since the head was last sent
     bool m_checking = false;
     int m_didNotRunTables = 0; // tables of this check that showed the head did not run

@@ -79,6 +79,8 @@ void dropAnnouncedKicks(SendQueue& queue)
         return;
     const int first = queue.headSent() ? 1 : 0;
     std::vector<int> doomed;
+    if (first == 0 && kickedSlot(queue.at(0)) && announcesKick(queue.answeredBeforeHead()))
+        doomed.push_back(0);
     for (int i = std::max(first, 1); i < queue.size(); ++i) {
         if (!kickedSlot(queue.at(i)) || !announcesKick(queue.at(i - 1)))
             continue;

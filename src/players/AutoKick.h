@@ -44,9 +44,10 @@ QString menuKickAnnouncement(const QString& name);
 /// has already left.
 bool announcesKick(QStringView entry);
 /// Drops every announced kick (automatic or from the player menu) that waits unsent, with its
-/// announcement. For Go: such a kick names a slot as a table before the pause showed it, and the slot
-/// may have changed hands since, or the boxes may point at another server. The ban and ping checks
-/// queue the kicks again from the next table if the players are still there. A typed clientkick stays.
+/// announcement if that waits too: a kick at the head whose announcement was answered goes as well.
+/// For Go: such a kick names a slot as a table before the pause showed it, and the slot may have
+/// changed hands since, or the boxes may point at another server. The ban and ping checks queue the
+/// kicks again from the next table if the players are still there. A typed clientkick stays.
 void dropAnnouncedKicks(SendQueue& queue);
 
 /// True for the announcement of a kick for a banned address.

@@ -196,16 +196,21 @@ private Q_SLOTS:
 
     // Kicks that wait unsent when Stop is pressed were decided on a table from before the pause: after
     // Go they are dropped, not sent to whoever holds the slot now, or to another server's player of
-    // that slot. The next table queues the ban kick again if the banned player is still there.
+    // that slot. The next table queues the ban kick again if the banned player is still there. Stop can
+    // come after the announcement's reply, too: the kick then waits at the head, its announcement gone.
     void kicksWaitingAtStopAreNotSentAfterGo_data()
     {
         QTest::addColumn<bool>("otherServer");
-        QTest::newRow("Go again, the banned player still there") << false;
-        QTest::newRow("Go to another server") << true;
+        QTest::addColumn<bool>("announced"); // Stop once the announcement is answered
+        QTest::newRow("Go again, the banned player still there") << false << false;
+        QTest::newRow("Go to another server") << true << false;
+        QTest::newRow("Go again, the announcement answered") << false << true;
+        QTest::newRow("Go to another server, the announcement answered") << true << true;
     }
     void kicksWaitingAtStopAreNotSentAfterGo()
     {
         QFETCH(bool, otherServer);
+        QFETCH(bool, announced);
         Session s(options(), false);
         s.window.show();
         sim::SimServer other(options());
@@ -217,8 +222,12 @@ private Q_SLOTS:
         Ui::Form1& ui = s.window.controls();
         Session::typeLine(ui.BanEntry, QStringLiteral("10.0.0.7"));
         s.go();
-        QVERIFY(s.tickUntil([&] { return s.window.queue().kickQueued(3); }));
-        QVERIFY(!s.window.queue().headSent());
+        const SendQueue& queue = s.window.queue();
+        if (announced)
+            QVERIFY(s.tickUntil([&] { return queue.head() && *queue.head() == QStringLiteral("clientkick 3"); }));
+        else
+            QVERIFY(s.tickUntil([&] { return queue.kickQueued(3); }));
+        QVERIFY(!queue.headSent());
 
         QTest::mouseClick(ui.Command2, Qt::LeftButton);
         if (otherServer) {

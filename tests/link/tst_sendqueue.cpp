@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "link/SendQueue.h"
+#include "players/AutoKick.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -186,6 +187,52 @@ private Q_SLOTS:
         QVERIFY(q->dueOnTick()->checksHead);
         QVERIFY(!q->checkingHead());
         QCOMPARE(tick(), QStringLiteral("check"));
+    }
+
+    // What Go keeps of a queue that waited through Stop. answered: the lines at the front that were sent
+    // and answered before Stop; sent: the head after them went out and waits for its reply.
+    void goDropsAnnouncedKicks_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<int>("answered");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QStringList>("after");
+        const QString ban = QStringLiteral("say \"kicking :Bob for Banned IP !\"");
+        const QString ping = QStringLiteral("say Kicking : Al for High ping of : 400");
+        const QString menu = menuKickAnnouncement(QStringLiteral("Cy"));
+        const QString hi = QStringLiteral("say \"hi\"");
+        QTest::newRow("unsent pairs go, a typed kick stays")
+            << QStringList {ban, "clientkick 3", hi, "clientkick 4", menu, "clientkick 5"} << 0 << false
+            << QStringList {hi, "clientkick 4"};
+        QTest::newRow("a sent announcement stays, its kick goes")
+            << QStringList {ping, "clientkick 3", "status"} << 0 << true << QStringList {ping, "status"};
+        QTest::newRow("a sent kick stays") << QStringList {"clientkick 3", ban, "clientkick 4"} << 0 << true
+                                           << QStringList {"clientkick 3"};
+        QTest::newRow("the kick at the head, its announcement answered")
+            << QStringList {ban, "clientkick 3", "status"} << 1 << false << QStringList {"status"};
+        QTest::newRow("a typed kick at the head after an answered say")
+            << QStringList {hi, "clientkick 4", "status"} << 1 << false << QStringList {"clientkick 4", "status"};
+        // Its own kick was dropped while the announcement waited for its reply.
+        QTest::newRow("a typed kick queued into the queue that an announcement's reply emptied")
+            << QStringList {menu} << 1 << false << QStringList {"clientkick 4"};
+    }
+    void goDropsAnnouncedKicks()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(int, answered);
+        QFETCH(bool, sent);
+        QFETCH(QStringList, after);
+        SendQueue* q = filled(before, this);
+        for (int i = 0; i < answered; ++i) {
+            q->markHeadSent();
+            QVERIFY(q->RemoveFirst());
+        }
+        if (q->isEmpty())
+            q->appendDirect(QStringLiteral("clientkick 4"));
+        if (sent)
+            q->markHeadSent();
+        dropAnnouncedKicks(*q);
+        QCOMPARE(q->entries(), after);
     }
 
     void headOfAnEmptiedQueueStartsUnsent()
