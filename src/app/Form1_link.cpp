@@ -32,6 +32,10 @@ void Form1::Command1_Click()
 {
     const ServerAddress address = splitServerAddress(ui->Server->text());
     const quint16 port = address.ok ? parsePort(address.port) : 0;
+    // A line sent to the last server and still waiting for its answer would be sent again, after its
+    // wait, to this one: a restart or a map change meant for another server.
+    if (address.ok && (address.host != st.serverHost || address.port != st.serverPort))
+        m_queue->dropSentHead();
     if (address.ok) {
         st.serverHost = address.host;
         st.serverPort = address.port;

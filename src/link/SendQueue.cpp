@@ -149,6 +149,19 @@ void SendQueue::removeAt(int row)
     removeLines({row});
 }
 
+void SendQueue::dropSentHead()
+{
+    if (!m_headSent)
+        return;
+    beginRemoveRows({}, 0, 0);
+    counted(m_entries.front(), -1);
+    // Kept as the line before the head, as an answered one is: a kick it announced is still known as such.
+    m_answeredBeforeHead = std::move(m_entries.front());
+    m_entries.pop_front();
+    newHead();
+    endRemoveRows();
+}
+
 void SendQueue::removeLines(const std::vector<int>& sortedRows)
 {
     std::vector<int> rows;

@@ -76,6 +76,9 @@ public:
     bool headDidNotRun();
     /// Removes the entry at row, which must not be the sent head.
     void removeAt(int row);
+    /// Removes the head if it was sent: for a new server, to which its reply cannot come and which
+    /// must not be sent what was meant for the last one.
+    void dropSentHead();
     /// Removes the entries at rows (ascending, no repeats); the sent head is kept.
     void removeLines(const std::vector<int>& sortedRows);
     /// Called once per reply datagram: removes the head if it has been sent. True when removed.

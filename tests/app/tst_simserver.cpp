@@ -249,6 +249,47 @@ private Q_SLOTS:
         }
     }
 
+    // A line that went to one server and waits there for its answer is not sent, after its wait, to
+    // the server the boxes point at next. The reply of the first one is lost.
+    void lineSentToOneServerDoesNotGoToTheNext_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("ticks"); // beyond its wait
+        QTest::newRow("say") << "say on the first only" << 10;
+        QTest::newRow("restart") << "restart" << SendQueue::kLoadWaitTicks + 5;
+    }
+    void lineSentToOneServerDoesNotGoToTheNext()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, ticks);
+        Session s(options());
+        Ui::Form1& ui = s.window.controls();
+        QVERIFY(s.tickUntil([&] { return s.window.queue().isEmpty(); }));
+        sim::SimServer::Faults faults;
+        faults.repliesLost << line.section(u' ', 0, 0).toLatin1();
+        s.server.setFaults(faults);
+        sim::SimServer next(options());
+        QVERIFY(next.listen(0));
+        QStringList ranOnNext;
+        connect(&next, &sim::SimServer::executed, this,
+                [&](const QByteArray& c) { ranOnNext << QString::fromLatin1(c); });
+
+        Session::typeLine(ui.Text1, line);
+        QVERIFY(s.tickUntil([&] { return s.headSent(line); }));
+        QTest::mouseClick(ui.Command2, Qt::LeftButton);
+        QTest::keyClick(ui.Server, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(ui.Server, QStringLiteral("127.0.0.1:%1").arg(next.port()));
+        QTest::mouseClick(ui.Command1, Qt::LeftButton);
+        s.window.timer1().stop();
+        QVERIFY(!s.window.queue().entries().contains(line));
+        for (int i = 0; i < ticks; ++i) {
+            s.window.Timer1_Timer();
+            QTest::qWait(20);
+        }
+        QVERIFY2(!ranOnNext.contains(line), qPrintable(ranOnNext.join(u',')));
+        QVERIFY(ranOnNext.contains(QStringLiteral("status")));
+    }
+
     // A kick whose reply does not come is checked with a status query after a wait; it goes again
     // only to the very player it was meant for. The server keeps a kicked client's slot as a zombie for
     // two seconds, then gives it to the next client who connects. "UnnamedSoldier", the game's default
