@@ -6,6 +6,7 @@
 #include "MessageBox.h"
 #include "link/RconDatagram.h"
 #include "link/RconLink.h"
+#include "link/ResendRule.h"
 #include "link/Scheduler.h"
 #include "link/SendQueue.h"
 #include "link/ServerWatch.h"
@@ -32,9 +33,15 @@ void Form1::Command1_Click()
 {
     const ServerAddress address = splitServerAddress(ui->Server->text());
     const quint16 port = address.ok ? parsePort(address.port) : 0;
-    // A line sent to the last server and still waiting for its answer would be sent again, after its
-    // wait, to this one: a restart or a map change meant for another server.
-    if (address.ok && (address.host != st.serverHost || address.port != st.serverPort))
+    // Go opens a new socket, to which the answer to a line already sent cannot come. Sent again after
+    // its wait, that line would reach another server (a restart or a map change meant for the last
+    // one), or run twice on the same server (a say or a restart; a map or a kick is checked against a
+    // status table instead, and a query does no harm).
+    const bool otherServer = address.ok
+        && (address.host.trimmed().compare(st.serverHost.trimmed(), Qt::CaseInsensitive) != 0
+            || parsePort(address.port.trimmed()) != parsePort(st.serverPort.trimmed()));
+    if (address.ok && m_queue->headSent()
+        && (otherServer || resendRule(*m_queue->head()) == Resend::AfterWait))
         m_queue->dropSentHead();
     if (address.ok) {
         st.serverHost = address.host;

@@ -249,18 +249,22 @@ private Q_SLOTS:
         }
     }
 
-    // A line that went to one server and waits there for its answer is not sent, after its wait, to
-    // the server the boxes point at next. The reply of the first one is lost.
-    void lineSentToOneServerDoesNotGoToTheNext_data()
+    // Go opens a new socket, so the answer to a line already sent cannot come. Such a line is not sent,
+    // after its wait, to the server the boxes point at next, nor a second time to the same server when
+    // running it twice would show (say, restart). The first answer is lost.
+    void lineSentBeforeGoIsNotSentAgain_data()
     {
         QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("sameServer");
         QTest::addColumn<int>("ticks"); // beyond its wait
-        QTest::newRow("say") << "say on the first only" << 10;
-        QTest::newRow("restart") << "restart" << SendQueue::kLoadWaitTicks + 5;
+        QTest::newRow("say, Go to another server") << "say on the first only" << false << 10;
+        QTest::newRow("restart, Go to another server") << "restart" << false << SendQueue::kLoadWaitTicks + 5;
+        QTest::newRow("restart, Go again to the same server") << "restart" << true << SendQueue::kLoadWaitTicks + 5;
     }
-    void lineSentToOneServerDoesNotGoToTheNext()
+    void lineSentBeforeGoIsNotSentAgain()
     {
         QFETCH(QString, line);
+        QFETCH(bool, sameServer);
         QFETCH(int, ticks);
         Session s(options());
         Ui::Form1& ui = s.window.controls();
@@ -270,15 +274,17 @@ private Q_SLOTS:
         s.server.setFaults(faults);
         sim::SimServer next(options());
         QVERIFY(next.listen(0));
-        QStringList ranOnNext;
-        connect(&next, &sim::SimServer::executed, this,
-                [&](const QByteArray& c) { ranOnNext << QString::fromLatin1(c); });
+        sim::SimServer& second = sameServer ? s.server : next;
+        QStringList ranOnSecond;
+        connect(&second, &sim::SimServer::executed, this,
+                [&](const QByteArray& c) { ranOnSecond << QString::fromLatin1(c); });
 
         Session::typeLine(ui.Text1, line);
         QVERIFY(s.tickUntil([&] { return s.headSent(line); }));
         QTest::mouseClick(ui.Command2, Qt::LeftButton);
         QTest::keyClick(ui.Server, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(ui.Server, QStringLiteral("127.0.0.1:%1").arg(next.port()));
+        QTest::keyClicks(ui.Server, QStringLiteral("127.0.0.1:%1").arg(second.port()));
+        ranOnSecond.clear(); // what the first server ran before Go
         QTest::mouseClick(ui.Command1, Qt::LeftButton);
         s.window.timer1().stop();
         QVERIFY(!s.window.queue().entries().contains(line));
@@ -286,8 +292,8 @@ private Q_SLOTS:
             s.window.Timer1_Timer();
             QTest::qWait(20);
         }
-        QVERIFY2(!ranOnNext.contains(line), qPrintable(ranOnNext.join(u',')));
-        QVERIFY(ranOnNext.contains(QStringLiteral("status")));
+        QVERIFY2(!ranOnSecond.contains(line), qPrintable(ranOnSecond.join(u',')));
+        QVERIFY(ranOnSecond.contains(QStringLiteral("status")));
     }
 
     // A kick whose reply does not come is checked with a status query after a wait; it goes again
