@@ -151,15 +151,9 @@ void SendQueue::removeAt(int row)
 
 void SendQueue::dropSentHead()
 {
-    if (!m_headSent)
-        return;
-    beginRemoveRows({}, 0, 0);
-    counted(m_entries.front(), -1);
-    // Kept as the line before the head, as an answered one is: a kick it announced is still known as such.
-    m_answeredBeforeHead = std::move(m_entries.front());
-    m_entries.pop_front();
-    newHead();
-    endRemoveRows();
+    // As if answered: the line is kept as the one before the head, so a kick it announced is still
+    // known as such.
+    RemoveFirst();
 }
 
 void SendQueue::removeLines(const std::vector<int>& sortedRows)
