@@ -20,7 +20,7 @@
 #include "Form1.h"
 #include "link/ServerWatch.h"
 #include "platform/fake/FakePlatform.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -8,9 +8,10 @@
 #include "link/SendQueue.h"
 #include "link/ServerWatch.h"
 #include "platform/Platform.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <algorithm>
 #include <QLineEdit>
 #include <QProxyStyle>
@@ -28,6 +29,7 @@ constexpr int kDesignClientHeight = 8445;
 // than the expanded outer width.
 constexpr int kBorderTwips = 75;
 constexpr int kCompactOuterWidth = 6180;
+constexpr int kPanelAtTheLatestMs = 250;
 // The bars show their largest value at the top, and the arrow at the top raises the value. Qt's
 // arrows always step towards the top's value by subtracting, so turn the step around.
 void raiseWithUpArrow(QScrollBar* bar)
@@ -65,28 +67,22 @@ public:
 };
 } // namespace
 
-Form1::Form1(Platform& platform, const QString& settingsFolder, QWidget* parent, const QString& fallbackFolder)
+Form1::Form1(Platform& platform, const QString& settingsFolder, QWidget* parent, const QString& fallbackFolder,
+             PanelBuild panel)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , ui(std::make_unique<Ui::Form1>())
+    , ui(std::make_unique<Form1Controls>())
     , m_platform(platform)
     , m_settingsFolder(settingsFolder)
     , m_fallbackFolder(fallbackFolder)
 {
-    ui->setupUi(this);
-    // The password boxes show a "*" for every character, whatever the style's own mask is.
-    auto* starMask = new StarPasswordStyle;
-    starMask->setParent(this);
-    for (QLineEdit* box : findChildren<QLineEdit*>()) {
-        if (box->echoMode() == QLineEdit::Password)
-            box->setStyle(starMask);
-    }
-    for (QScrollBar* bar : {ui->VScroll1, ui->VScroll2, ui->VScroll3, ui->VScroll4})
-        raiseWithUpArrow(bar);
+    ui->setupWindow(this);
+    m_starMask = new StarPasswordStyle;
+    m_starMask->setParent(this);
+    maskPasswordBoxes();
 
     m_queue = new SendQueue(this);
-    ui->Queue->setModel(m_queue);
 
     Winsock1 = new RconLink(this);
     Winsock1->setObjectName(QStringLiteral("Winsock1"));
@@ -105,25 +101,88 @@ Form1::Form1(Platform& platform, const QString& settingsFolder, QWidget* parent,
     ui->LinkState->resize(ui->LinkState->width(), stateLineHeight);
     m_clientHeight = std::max(kDesignClientHeight / kTwipsPerPixel, ui->LinkState->y() + stateLineHeight + 2);
 
+    setupShell();
+    setupSettings();
+    // The columns take exactly the widths they are given: the ID column is narrower than the style's
+    // smallest section, and the IP column does not stretch to the list's edge.
+    ui->ListView1->header()->setMinimumSectionSize(1);
+    ui->ListView1->header()->setStretchLastSection(false);
+
+    Form_Load();
+    if (panel == PanelBuild::Now) {
+        buildPanel();
+    } else {
+        // A window that is not painted soon (shown on another desktop, say) still needs its panel:
+        // the hotkeys, the watched servers and the saved values live there.
+        QTimer::singleShot(kPanelAtTheLatestMs, this, [this] { buildPanel(); });
+    }
+}
+
+void Form1::maskPasswordBoxes()
+{
+    // The password boxes show a "*" for every character, whatever the style's own mask is.
+    for (QLineEdit* box : findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        if (box->echoMode() == QLineEdit::Password && box->style() != m_starMask)
+            box->setStyle(m_starMask);
+    }
+}
+
+void Form1::buildPanel()
+{
+    if (m_panelBuilt)
+        return;
+    m_panelBuilt = true;
+    const QObjectList before = children();
+    ui->setupPanel(this);
+    // Made after the window was shown, the panel's controls are hidden until shown one by one.
+    if (isVisible()) {
+        for (QObject* child : children()) {
+            auto* control = qobject_cast<QWidget*>(child);
+            if (control && !before.contains(child) && !control->isWindow()
+                && !control->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                control->show();
+        }
+    }
+    // Tab goes from the panel's last box back to the window's own "send to all" box, as it always has.
+    QWidget::setTabOrder(ui->SendToAllSay, ui->SendToAllRaw);
+    maskPasswordBoxes();
+    for (QScrollBar* bar : {ui->VScroll1, ui->VScroll2, ui->VScroll3, ui->VScroll4})
+        raiseWithUpArrow(bar);
+    ui->Queue->setModel(m_queue);
+
     setupLink();
     setupReplies();
     setupPlayers();
     setupActions();
     setupServerConfig();
     setupAutomation();
-    setupShell();
-    setupSettings();
     setupAdditions();
 
-    Form_Load();
+    // In the order they were read, and after the handlers are connected, as when they are loaded
+    // into controls that exist: a scroll bar's value still fills its box.
+    applyPanelSettings();
+    FillRotation(QStringLiteral("OBJ"));
+    loadAdditions();
+
     // Without word of the window in front, the key poll runs all the time, as it must then.
     m_foregroundWatched = m_platform.watchForeground([this] { foregroundChanged(); });
     if (m_foregroundWatched)
         foregroundChanged();
-    else
+    else if (!m_unloaded)
         KeyStroke->start();
     // The store is asked once the event loop runs, after the window has been shown.
     QTimer::singleShot(0, this, [this] { startPasswordReads(); });
+}
+
+bool Form1::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // The folded window is on the screen: the panel is built in the next turn of the event loop.
+    if (event->type() == QEvent::Paint && !m_panelBuilt && !m_panelQueued) {
+        m_panelQueued = true;
+        QMetaObject::invokeMethod(this, [this] { buildPanel(); }, Qt::QueuedConnection);
+    }
+    return handled;
 }
 
 Form1::~Form1()
@@ -144,20 +203,22 @@ void Form1::Form_Load()
     initPlayerListBackground();
     st.rconPrefix = rconPrefix();
     sizePlayerColumns();
-    FillRotation(QStringLiteral("OBJ"));
-    loadAdditions();
+    showLinkState();
 }
 
 void Form1::Form_Unload()
 {
     if (m_unloaded)
         return;
+    buildPanel();
     m_unloaded = true;
     SaveSettings();
 }
 
 void Form1::closeEvent(QCloseEvent* event)
 {
+    // What is saved is taken from the panel's controls too.
+    buildPanel();
     // Quiet first: saving can wait for the credential store, and no tick, key poll or reply should
     // run underneath a window that is going away.
     Timer1->stop();

@@ -26,12 +26,9 @@ class QTreeWidgetItem;
 class QMenu;
 class QTreeWidgetItem;
 
-namespace Ui {
-class Form1;
-}
-
 namespace keldrin {
 
+struct Form1Controls;
 class Platform;
 class RconLink;
 class SendQueue;
@@ -45,11 +42,24 @@ public:
     /// settingsFolder: where kr3.ini and the list files live; empty means the program's folder, or
     /// the per-user folder when the program's cannot be written. fallbackFolder: where a file that
     /// settingsFolder lacks is read from, never written (the program's folder in that second case).
+    /// When the panel that the folded window hides is built: with the window (tests, and anything
+    /// that reads its controls at once), or once the window has painted (the program's start).
+    enum class PanelBuild { Now, AfterFirstPaint };
+
     explicit Form1(Platform& platform, const QString& settingsFolder = {}, QWidget* parent = nullptr,
-                   const QString& fallbackFolder = {});
+                   const QString& fallbackFolder = {}, PanelBuild panel = PanelBuild::Now);
     ~Form1() override;
 
-    Ui::Form1& controls() { return *ui; }
+    /// Every control, the panel's too: asking for them builds the panel if it is not yet there.
+    Form1Controls& controls()
+    {
+        buildPanel();
+        return *ui;
+    }
+    /// Makes the panel's controls, connects the handlers and starts the timers and the credential
+    /// store's reads; settings read at start are in its controls before it returns. Once only.
+    void buildPanel();
+    bool panelBuilt() const { return m_panelBuilt; }
     WindowState& state() { return st; }
     SendQueue& queue() { return *m_queue; }
     RconLink& link() { return *Winsock1; }
@@ -205,6 +215,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void setupLink();
@@ -215,6 +226,9 @@ private:
     void setupAutomation();
     void setupShell();
     void setupSettings();
+    void maskPasswordBoxes();
+    /// Fills the panel's controls with what LoadSettings read for them before they existed.
+    void applyPanelSettings();
     void startPasswordReads();
     void passwordAnswered(const QString& key, const std::optional<QString>& value, const QString& error);
     /// True while box is empty and the password it is to show is still on its way from the store.
@@ -227,7 +241,7 @@ private:
     // Views, in window units of 1/1440 inch (15 to a pixel).
     void setOuterWidth(int twips);
 
-    std::unique_ptr<Ui::Form1> ui;
+    std::unique_ptr<Form1Controls> ui;
     Platform& m_platform;
     QString m_settingsFolder;
     WindowState st;
@@ -236,6 +250,13 @@ private:
     QTimer* Timer1 = nullptr;
     QTimer* KeyStroke = nullptr;
     bool m_unloaded = false;
+    bool m_panelBuilt = false;
+    bool m_panelQueued = false;
+    class QStyle* m_starMask = nullptr; // owned by this window
+    /// Values read at start for controls of the panel, kept until it is built: by settings key, and
+    /// the list files' lines by list name.
+    QList<std::pair<int, QString>> m_panelSettings;
+    QList<std::pair<QString, QStringList>> m_panelLists;
 
     // --- replies state
     class Form1Replies* m_replies = nullptr; // owned as a child QObject

@@ -8,7 +8,7 @@
 #include "players/AutoKick.h"
 #include "players/CommandText.h"
 #include "players/StatusTable.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -93,10 +93,6 @@ void Form1::setupActions()
     players->released = [this](Qt::MouseButton b, const QPoint& at) { ListView1_MouseUp(b, at); };
     players->doubleClicked = [this] { ListView1_DblClick(); };
     ui->ListView1->viewport()->installEventFilter(players);
-    // The columns take exactly the widths they are given: the ID column is narrower than the style's
-    // smallest section, and the IP column does not stretch to the list's edge.
-    ui->ListView1->header()->setMinimumSectionSize(1);
-    ui->ListView1->header()->setStretchLastSection(false);
 
     new RightClickMenu(ui->Bans, [this](QListWidget*, Qt::MouseButton b, const QPoint& at) { Bans_MouseUp(b, at); });
 }

@@ -4,7 +4,7 @@
 #include "Form1.h"
 
 #include "settings/FolderCredentialStore.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QFileInfo>
 

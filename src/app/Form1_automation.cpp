@@ -8,7 +8,7 @@
 #include "automation/Hotkeys.h"
 #include "link/SendQueue.h"
 #include "platform/Platform.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QListWidget>
 #include <QMenu>

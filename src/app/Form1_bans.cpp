@@ -4,7 +4,7 @@
 #include "Form1.h"
 
 #include "players/BanEntry.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -4,7 +4,7 @@
 #include "Form1.h"
 
 #include "players/CommandText.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QDir>
 #include <QKeyEvent>

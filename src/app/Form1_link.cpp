@@ -11,7 +11,7 @@
 #include "link/SendQueue.h"
 #include "link/ServerWatch.h"
 #include "players/AutoKick.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QTimer>
 

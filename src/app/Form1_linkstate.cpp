@@ -3,7 +3,7 @@
 
 #include "Form1.h"
 
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QHelpEvent>
 #include <QToolTip>

@@ -6,7 +6,7 @@
 #include "Form1Replies.h"
 #include "players/PingHistory.h"
 #include "players/StatusTable.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QScrollBar>
 

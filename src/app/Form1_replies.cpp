@@ -9,7 +9,7 @@
 #include "link/SendQueue.h"
 #include "platform/Platform.h"
 #include "players/CommandText.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QDateTime>
 #include <QScopedValueRollback>

@@ -5,7 +5,7 @@
 
 #include "serverconfig/MapCatalogue.h"
 #include "serverconfig/ServerCommands.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QRadioButton>
 #include <QScrollBar>
@@ -18,7 +18,7 @@ namespace {
 constexpr int kMapColumn = 0;
 
 // Option1 to Option4, in the order of the game-type table.
-std::array<QRadioButton*, 4> gameTypeOptions(Ui::Form1& ui)
+std::array<QRadioButton*, 4> gameTypeOptions(Form1Controls& ui)
 {
     return {ui.Option1, ui.Option2, ui.Option3, ui.Option4};
 }

@@ -5,7 +5,7 @@
 
 #include "platform/Platform.h"
 #include "settings/FolderCredentialStore.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QCheckBox>
 #include <QDir>

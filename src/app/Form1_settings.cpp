@@ -10,7 +10,7 @@
 #include "settings/PasswordKeeper.h"
 #include "settings/PrivateProfile.h"
 #include "settings/SettingKeys.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -27,14 +27,14 @@ namespace keldrin {
 namespace {
 
 /// The control of each settings key, in the order of kSettingKeys.
-std::array<QWidget*, kSettingKeys.size()> settingControls(Ui::Form1& ui)
+std::array<QWidget*, kSettingKeys.size()> settingControls(Form1Controls& ui)
 {
     return {ui.Server,   ui.Rconpassword, ui.password, ui.sv_privatepassword, ui.AmountPrivate, ui.Check1,
             ui.VScroll1, ui.VScroll2,     ui.VScroll3, ui.VScroll4,           ui.MatchPassword, ui.Check2};
 }
 
 /// The settings key that a password box feeds; empty for any other control.
-QString passwordKeyOf(Ui::Form1& ui, const QWidget* box)
+QString passwordKeyOf(Form1Controls& ui, const QWidget* box)
 {
     const auto controls = settingControls(ui);
     for (size_t i = 0; i < kSettingKeys.size(); ++i) {
@@ -145,16 +145,35 @@ void Form1::LoadSettings()
             }
             value = *known;
         }
-        applySetting(key.kind, controls[i], value);
+        if (controls[i])
+            applySetting(key.kind, controls[i], value);
+        else
+            m_panelSettings.append({int(i), value});
     }
 
     for (const ListFileName& list : kListFiles) {
-        auto* widget = findChild<QListWidget*>(QLatin1String(list.list));
-        widget->clear();
         bool unreadable = false;
-        widget->addItems(LoadList(settingsReadPath(QLatin1String(list.file)), &unreadable));
+        const QStringList lines = LoadList(settingsReadPath(QLatin1String(list.file)), &unreadable);
         if (unreadable)
             m_unreadableFiles << QLatin1String(list.file);
+        if (auto* widget = findChild<QListWidget*>(QLatin1String(list.list), Qt::FindDirectChildrenOnly)) {
+            widget->clear();
+            widget->addItems(lines);
+        } else {
+            m_panelLists.append({QLatin1String(list.list), lines});
+        }
+    }
+}
+
+void Form1::applyPanelSettings()
+{
+    const auto controls = settingControls(*ui);
+    for (const auto& [i, value] : std::exchange(m_panelSettings, {}))
+        applySetting(kSettingKeys[size_t(i)].kind, controls[size_t(i)], value);
+    for (const auto& [name, lines] : std::exchange(m_panelLists, {})) {
+        auto* widget = findChild<QListWidget*>(name, Qt::FindDirectChildrenOnly);
+        widget->clear();
+        widget->addItems(lines);
     }
 }
 

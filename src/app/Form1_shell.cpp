@@ -5,7 +5,7 @@
 
 #include "TrayIcon.h"
 #include "frmAbout.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -113,6 +113,7 @@ void Form1::setupShell()
 
 void Form1::Command3_Click()
 {
+    buildPanel();
     const QString caption = ui->Command3->text();
     if (caption == QLatin1String(">>")) {
         setOuterWidth(kExpandedOuterWidth);

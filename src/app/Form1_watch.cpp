@@ -7,7 +7,7 @@
 #include "link/PasswordCommands.h"
 #include "link/RconDatagram.h"
 #include "link/ServerWatch.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QKeyEvent>
 #include <QScopedValueRollback>

@@ -89,7 +89,8 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Tolvane"));
 
     const auto platform = keldrin::createNativePlatform();
-    keldrin::Form1 window(*platform);
+    // The folded window shows first; the panel it hides is made once the window has painted.
+    keldrin::Form1 window(*platform, {}, nullptr, {}, keldrin::Form1::PanelBuild::AfterFirstPaint);
 #ifdef Q_OS_UNIX
     closeOnTerminationSignals(window);
 #endif

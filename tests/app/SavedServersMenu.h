@@ -7,7 +7,7 @@
 // the server box, then a click on an item where the menu draws it.
 
 #include "Form1.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QMenu>
 #include <QPushButton>

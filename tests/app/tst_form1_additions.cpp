@@ -12,7 +12,7 @@
 #include "link/ServerWatch.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/FolderCredentialStore.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "automation/Hotkeys.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QAction>
 #include <QLineEdit>

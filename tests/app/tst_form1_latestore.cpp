@@ -9,7 +9,7 @@
 #include "UdpPeer.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/FolderCredentialStore.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,7 +84,7 @@ private Q_SLOTS:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_COMPARE(t.platform.store.heldReads(), 4); // the four passwords, asked once the event loop ran
-        Ui::Form1& ui = w.controls();
+        Form1Controls& ui = w.controls();
         QCOMPARE(ui.Rconpassword->text(), QString());
         ui.Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
 

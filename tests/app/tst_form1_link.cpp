@@ -9,7 +9,7 @@
 #include "link/RconLink.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 #include "Form1.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -61,7 +61,7 @@ class TestForm1ServerConfig : public QObject
     QTemporaryDir dir;
     std::unique_ptr<Form1> w;
 
-    Ui::Form1& ui() { return w->controls(); }
+    Form1Controls& ui() { return w->controls(); }
     void clickOption(QRadioButton* option) { QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, 8)); }
 
 private Q_SLOTS:

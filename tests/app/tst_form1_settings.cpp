@@ -9,9 +9,16 @@
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/FolderCredentialStore.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QCheckBox>
+#include <algorithm>
+#include <QAbstractButton>
+#include <QTreeWidget>
+#include <QProgressBar>
+#include <QPlainTextEdit>
+#include <QListView>
+#include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -55,6 +62,74 @@ QString shown(QWidget* control)
     return QStringLiteral("<unknown control>");
 }
 
+/// What a user can see or reach of the window: each control by name with its class, place, whether
+/// it shows and can be used, what it holds; then the order Tab visits the controls.
+QStringList describeWindow(Form1& w)
+{
+    QStringList out {QStringLiteral("window %1 x %2, %3").arg(w.width()).arg(w.height()).arg(w.windowTitle())};
+    QList<QWidget*> controls;
+    for (QWidget* c : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!c->isWindow())
+            controls << c;
+    }
+    std::sort(controls.begin(), controls.end(),
+              [](const QWidget* a, const QWidget* b) { return a->objectName() < b->objectName(); });
+    for (QWidget* c : controls) {
+        QStringList held;
+        if (auto* edit = qobject_cast<QLineEdit*>(c))
+            held << edit->text() << QString::number(edit->echoMode()) << QString::number(edit->maxLength());
+        else if (auto* button = qobject_cast<QAbstractButton*>(c))
+            held << button->text() << QString::number(button->isChecked());
+        else if (auto* bar = qobject_cast<QScrollBar*>(c))
+            held << QStringLiteral("%1 in %2..%3").arg(bar->value()).arg(bar->minimum()).arg(bar->maximum());
+        else if (auto* label = qobject_cast<QLabel*>(c))
+            held << label->text() << QString::number(label->pixmap().cacheKey() != 0);
+        else if (auto* list = qobject_cast<QListWidget*>(c))
+            held << items(list);
+        else if (auto* tree = qobject_cast<QTreeWidget*>(c)) {
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                held << tree->topLevelItem(i)->text(0) + u'|' + tree->topLevelItem(i)->text(1) + u'|'
+                        + QString::number(tree->topLevelItem(i)->checkState(0));
+            for (int col = 0; col < tree->columnCount(); ++col)
+                held << QString::number(tree->columnWidth(col));
+        } else if (auto* text = qobject_cast<QPlainTextEdit*>(c))
+            held << text->toPlainText();
+        else if (auto* view = qobject_cast<QListView*>(c))
+            held << QString::number(view->model() ? view->model()->rowCount() : -1);
+        else if (auto* bar = qobject_cast<QProgressBar*>(c))
+            held << QStringLiteral("%1 of %2").arg(bar->value()).arg(bar->maximum());
+        const QRect r = c->geometry();
+        out << QStringLiteral("%1 %2 at %3,%4 %5x%6 shown %7 enabled %8 tip '%9' font %10: %11")
+                   .arg(c->objectName(), QLatin1String(c->metaObject()->className()))
+                   .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())
+                   .arg(c->isVisibleTo(&w)).arg(c->isEnabled())
+                   .arg(c->toolTip(), c->font().toString(), held.join(u','));
+    }
+    QStringList tab;
+    for (QWidget* c = w.nextInFocusChain(); c != &w; c = c->nextInFocusChain()) {
+        if (c->parentWidget() == &w && (c->focusPolicy() & Qt::TabFocus))
+            tab << c->objectName();
+    }
+    out << QStringLiteral("tab: ") + tab.join(u' ');
+    return out;
+}
+
+/// A settings folder with a value for every key and a line in every list file; one password in the
+/// file as it was once kept, one in the credential store.
+void fillEverySetting(const QString& folder, FakeCredentialStore& store)
+{
+    putFile(folder + QStringLiteral("/kr3.ini"),
+            "[Main]\r\nServer=10.0.0.1:12203\r\nRconPassword=\r\nPassword=lockpw\r\nsv_privatePassword=\r\n"
+            "AmountPrivate=4\r\nCheck1=1\r\nVScroll1=35\r\nVScroll2=7\r\nVScroll3=45\r\nVScroll4=410\r\n"
+            "MatchPassword=\r\nCheck2=1\r\n");
+    const char* lists[][2] = {{"F1.txt", "say one"}, {"F2.txt", "say two"}, {"F3.txt", "say three"},
+                              {"MessageRotator.txt", "welcome"}, {"BAN.txt", "10.9.8.7"}};
+    for (const auto& [file, line] : lists)
+        putFile(folder + u'/' + QLatin1String(file), QByteArray(line) + "\r\n");
+    store.entries.insert(FolderCredentialStore::entryName(folder, QStringLiteral("MatchPassword")),
+                         QStringLiteral("matchpw"));
+}
+
 } // namespace
 
 class TestForm1Settings : public QObject
@@ -76,7 +151,7 @@ private Q_SLOTS:
                      QByteArray("[Main]\r\nServer=\r\nRconPassword=\r\nPassword=\r\nsv_privatePassword=\r\n"
                                 "AmountPrivate=\r\nCheck1=\r\nVScroll1=\r\nVScroll2=\r\nVScroll3=\r\nVScroll4=\r\n"
                                 "MatchPassword=\r\nCheck2=\r\n"));
-            Ui::Form1& ui = w.controls();
+            Form1Controls& ui = w.controls();
             QCOMPARE(ui.Server->text(), QString());
             QVERIFY(!ui.Check1->isChecked());
             QVERIFY(!ui.Check2->isChecked());
@@ -159,7 +234,7 @@ private Q_SLOTS:
         putFile(dir.filePath("kr3.ini"), "; kept\r\n[Main]\r\nCheck1=abc\r\nVScroll2=60\r\n[Other]\r\nX=1\r\n");
         {
             Form1 w(platform, dir.path());
-            Ui::Form1& ui = w.controls();
+            Form1Controls& ui = w.controls();
             ui.Server->setText(QStringLiteral("10.0.0.1:12203"));
             ui.AmountPrivate->setText(QStringLiteral("2\r\nCheck2=1")); // a pasted line break stays out
             ui.Check2->setChecked(true);
@@ -481,6 +556,72 @@ private Q_SLOTS:
         QVERIFY2(messages.first().contains(QStringLiteral("kr3.ini\nBAN.txt")), qPrintable(messages.first()));
         QVERIFY(!messages.first().contains(QStringLiteral("F1.txt")));
         QCOMPARE(fileBytes(dir.filePath("F1.txt")), QByteArray());
+    }
+
+    // The program shows the folded window before it makes the panel the fold hides; once made, the
+    // panel holds what it would have held had it been made with the window, and Tab still walks
+    // every box in the same order.
+    void panelMadeAfterTheFirstPaintHoldsWhatItWouldHaveHeld()
+    {
+        QTemporaryDir dir;
+        FakePlatform eagerPlatform;
+        fillEverySetting(dir.path(), eagerPlatform.store);
+        Form1 eager(eagerPlatform, dir.path());
+        eager.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&eager));
+        QTRY_VERIFY(!eager.passwordsPending());
+
+        FakePlatform platform;
+        fillEverySetting(dir.path(), platform.store);
+        Form1 w(platform, dir.path(), nullptr, {}, Form1::PanelBuild::AfterFirstPaint);
+        QVERIFY(!w.panelBuilt());
+        QVERIFY(!w.findChild<QWidget*>(QStringLiteral("Rotation")));
+        QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("Server"))->text(), QStringLiteral("10.0.0.1:12203"));
+        QCOMPARE(w.outerWidth(), eager.outerWidth());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.panelBuilt());
+        QTRY_VERIFY(!w.passwordsPending());
+        QCOMPARE(w.controls().MatchPassword->text(), QStringLiteral("matchpw"));
+        QCOMPARE(describeWindow(w), describeWindow(eager));
+
+        // Unfolded, the panel is on the screen as in a window that made it at once.
+        QTest::mouseClick(w.controls().Command3, Qt::LeftButton);
+        QTest::mouseClick(eager.controls().Command3, Qt::LeftButton);
+        QCOMPARE(w.outerWidth(), 18525);
+        QVERIFY(w.controls().Rotation->isVisible());
+        QCOMPARE(describeWindow(w), describeWindow(eager));
+    }
+
+    // Closed before its panel was made (at once after start, say), the window writes back what it
+    // read: nothing the user stored is lost.
+    void windowClosedBeforeItsPanelLosesNothing()
+    {
+        QTemporaryDir dir;
+        FakePlatform platform;
+        fillEverySetting(dir.path(), platform.store);
+        const QStringList files {QStringLiteral("F1.txt"), QStringLiteral("F2.txt"), QStringLiteral("F3.txt"),
+                                 QStringLiteral("MessageRotator.txt"), QStringLiteral("BAN.txt")};
+        QList<QByteArray> before;
+        for (const QString& file : files)
+            before << fileBytes(dir.filePath(file));
+        {
+            Form1 w(platform, dir.path(), nullptr, {}, Form1::PanelBuild::AfterFirstPaint);
+            QVERIFY(!w.panelBuilt());
+            w.close();
+        }
+        for (int i = 0; i < files.size(); ++i)
+            QCOMPARE(fileBytes(dir.filePath(files[i])), before[i]);
+        const QByteArray ini = fileBytes(dir.filePath(QStringLiteral("kr3.ini")));
+        for (const char* kept : {"Server=10.0.0.1:12203", "AmountPrivate=4", "Check1=1", "VScroll1=35", "VScroll2=7",
+                                 "VScroll3=45", "VScroll4=410", "Check2=1"})
+            QVERIFY2(ini.contains(kept), kept);
+        // The password the file held moved to the store, as at any close; the stored one stays.
+        QCOMPARE(platform.store.entries.value(FolderCredentialStore::entryName(dir.path(), QStringLiteral("Password"))),
+                 QStringLiteral("lockpw"));
+        QCOMPARE(
+            platform.store.entries.value(FolderCredentialStore::entryName(dir.path(), QStringLiteral("MatchPassword"))),
+            QStringLiteral("matchpw"));
     }
 };
 

@@ -5,7 +5,7 @@
 #include "TrayIcon.h"
 #include "frmAbout.h"
 #include "platform/fake/FakePlatform.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 #include "ui_frmAbout.h"
 
 #include <QAction>

@@ -12,7 +12,7 @@
 #include "link/ReplyIntake.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

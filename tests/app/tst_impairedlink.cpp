@@ -15,7 +15,7 @@
 #include "link/ReplyIntake.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QElapsedTimer>
 #include <QMenu>
@@ -105,7 +105,7 @@ public:
         if (finished)
             return;
         ticks = n;
-        Ui::Form1& ui = w->controls();
+        Form1Controls& ui = w->controls();
         switch (step) {
         case Connect:
             QTest::keyClicks(ui.Server, QStringLiteral("127.0.0.1:%1").arg(relay->port()));
@@ -200,7 +200,7 @@ public:
     // Team deathmatch, two maps ticked, the first of them to start with.
     void changeAll()
     {
-        Ui::Form1& ui = w->controls();
+        Form1Controls& ui = w->controls();
         QTest::mouseClick(ui.Command3, Qt::LeftButton); // ">>": the settings unfold
         QTest::mouseClick(ui.Option2, Qt::LeftButton, {}, QPoint(6, 8)); // on the round button
         QTreeWidget* rotation = ui.Rotation;

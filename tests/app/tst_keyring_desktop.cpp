@@ -12,7 +12,7 @@
 #include "platform/fake/FakePlatform.h"
 #include "platform/x11/SecretServiceStore.h"
 #include "settings/FolderCredentialStore.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -101,7 +101,7 @@ private Q_SLOTS:
         {
             Form1 w(platform, dir.path());
             w.show();
-            Ui::Form1& ui = w.controls();
+            Form1Controls& ui = w.controls();
             if (chooseWhilePrompting) {
                 QTRY_VERIFY_WITH_TIMEOUT(unlockPromptShown(), 10000);
                 chooseServer(w, QStringLiteral("Alpha"));

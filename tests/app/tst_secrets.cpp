@@ -9,7 +9,7 @@
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/FolderCredentialStore.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -164,7 +164,7 @@ private Q_SLOTS:
         {
             Form1 w(platform, dir.path());
             w.show();
-            Ui::Form1& ui = w.controls();
+            Form1Controls& ui = w.controls();
             ui.Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
             QTest::keyClicks(ui.Rconpassword, QString::fromLatin1(rcon));
             QTest::keyClicks(ui.password, QString::fromLatin1(join));
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         Form1 w(platform, dir.path());
         w.show();
-        Ui::Form1& ui = w.controls();
+        Form1Controls& ui = w.controls();
         ui.Bans->addItem(QStringLiteral("10.9.8.7"));
         ui.Server->setText(QStringLiteral("127.0.0.1:%1").arg(server.port()));
         ui.Rconpassword->setText(QString::fromLatin1(password));

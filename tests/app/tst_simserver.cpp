@@ -11,7 +11,7 @@
 #include "UdpPeer.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
-#include "ui_Form1.h"
+#include "Form1Controls.h"
 
 #include <QHelpEvent>
 #include <QRegularExpression>
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QStringList ranOnOther;
         connect(&other, &sim::SimServer::executed, this,
                 [&](const QByteArray& c) { ranOnOther << QString::fromLatin1(c); });
-        Ui::Form1& ui = s.window.controls();
+        Form1Controls& ui = s.window.controls();
         Session::typeLine(ui.BanEntry, QStringLiteral("10.0.0.7"));
         s.go();
         const SendQueue& queue = s.window.queue();
@@ -267,7 +267,7 @@ private Q_SLOTS:
         QFETCH(bool, sameServer);
         QFETCH(int, ticks);
         Session s(options());
-        Ui::Form1& ui = s.window.controls();
+        Form1Controls& ui = s.window.controls();
         QVERIFY(s.tickUntil([&] { return s.window.queue().isEmpty(); }));
         sim::SimServer::Faults faults;
         faults.repliesLost << line.section(u' ', 0, 0).toLatin1();
@@ -343,7 +343,7 @@ private Q_SLOTS:
         sim::SimServer::Faults faults;
         (replyLost ? faults.repliesLost : faults.requestsLost) << "clientkick";
         s.server.setFaults(faults);
-        Ui::Form1& ui = s.window.controls();
+        Form1Controls& ui = s.window.controls();
         if (banned)
             Session::typeLine(ui.BanEntry, QStringLiteral("10.0.0.7"));
         s.go();
