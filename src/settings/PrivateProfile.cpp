@@ -10,7 +10,11 @@
 #include <iterator>
 #include <windows.h>
 #else
+#include <QByteArrayView>
 #include <QList>
+#include <algorithm>
+#include <initializer_list>
+#include <list>
 #include <optional>
 #endif
 
@@ -19,14 +23,41 @@ namespace keldrin {
 #ifndef Q_OS_WIN
 namespace {
 
-using Line = TextLine;
+// A line of the file as views: into the file's bytes, or into the texts a write made.
+struct Line
+{
+    QByteArrayView text;
+    QByteArrayView end; // "\r\n", "\n", "\r", or empty for a last line without a line end
+};
+
+// Cut as splitLines() cuts, without a copy of each line.
+QList<Line> viewLines(QByteArrayView data)
+{
+    QList<Line> lines;
+    lines.reserve(data.count('\r') + data.count('\n') + 1);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const char c = data.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        const qsizetype endLength = (c == '\r' && i + 1 < data.size() && data.at(i + 1) == '\n') ? 2 : 1;
+        lines.append({data.sliced(start, i - start), data.sliced(i, endLength)});
+        i += endLength - 1;
+        start = i + 1;
+    }
+    if (start < data.size())
+        lines.append({data.sliced(start), {}});
+    return lines;
+}
 
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
-QByteArray trimBlanks(const QByteArray& text)
+// The helpers look at views into the file's bytes: a file is read whole for every key, and a copy of
+// each line and of its pieces made every read allocate several times per line.
+QByteArrayView trimBlanks(QByteArrayView text)
 {
     qsizetype from = 0;
     qsizetype to = text.size();
@@ -34,7 +65,7 @@ QByteArray trimBlanks(const QByteArray& text)
         ++from;
     while (to > from && isBlank(text.at(to - 1)))
         --to;
-    return text.mid(from, to - from);
+    return text.sliced(from, to - from);
 }
 
 char asciiLower(char c)
@@ -42,7 +73,7 @@ char asciiLower(char c)
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
-bool sameName(const QByteArray& a, const QByteArray& b)
+bool sameName(QByteArrayView a, QByteArrayView b)
 {
     if (a.size() != b.size())
         return false;
@@ -54,27 +85,27 @@ bool sameName(const QByteArray& a, const QByteArray& b)
 }
 
 /// The name of a section header line ("[Name]", blanks allowed inside and around), or nothing.
-std::optional<QByteArray> headerName(const QByteArray& line)
+std::optional<QByteArrayView> headerName(QByteArrayView line)
 {
-    const QByteArray t = trimBlanks(line);
+    const QByteArrayView t = trimBlanks(line);
     const qsizetype close = t.lastIndexOf(']');
     if (!t.startsWith('[') || close < 1)
         return std::nullopt;
-    return trimBlanks(t.mid(1, close - 1));
+    return trimBlanks(t.sliced(1, close - 1));
 }
 
 struct KeyLine
 {
-    QByteArray key;
-    QByteArray value; // trimmed, quotes still on
+    QByteArrayView key;
+    QByteArrayView value; // trimmed, quotes still on
 };
 
-std::optional<KeyLine> keyLine(const QByteArray& line)
+std::optional<KeyLine> keyLine(QByteArrayView line)
 {
     const qsizetype eq = line.indexOf('=');
     if (eq < 0)
         return std::nullopt;
-    return KeyLine {trimBlanks(line.left(eq)), trimBlanks(line.mid(eq + 1))};
+    return KeyLine {trimBlanks(line.first(eq)), trimBlanks(line.sliced(eq + 1))};
 }
 
 struct Location
@@ -84,7 +115,7 @@ struct Location
     qsizetype key = -1; // the first line of the key inside the section, -1 when there is none
 };
 
-Location locate(const QList<Line>& lines, const QByteArray& section, const QByteArray& key)
+Location locate(const QList<Line>& lines, QByteArrayView section, QByteArrayView key)
 {
     Location at;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -105,15 +136,32 @@ Location locate(const QList<Line>& lines, const QByteArray& section, const QByte
     return at;
 }
 
-QByteArray unquoted(const QByteArray& value)
+QByteArrayView unquoted(QByteArrayView value)
 {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-        return value.mid(1, value.size() - 2);
+        return value.sliced(1, value.size() - 2);
     return value;
 }
 
-/// Where a new line goes so that it follows the last non-blank line of [from, to): blank lines stay
-/// where they are, after it.
+// Calls f with each line's text, without its end, cut as splitLines() cuts them, until f returns false.
+template <typename F>
+void forEachLineText(QByteArrayView data, F f)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const char c = data.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        if (!f(data.sliced(start, i - start)))
+            return;
+        if (c == '\r' && i + 1 < data.size() && data.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < data.size())
+        f(data.sliced(start));
+}
+
 qsizetype afterLastNonBlank(const QList<Line>& lines, qsizetype from, qsizetype to)
 {
     for (qsizetype i = to; i > from; --i) {
@@ -123,11 +171,12 @@ qsizetype afterLastNonBlank(const QList<Line>& lines, qsizetype from, qsizetype 
     return from;
 }
 
-void insertLines(QList<Line>& lines, qsizetype at, const QList<QByteArray>& texts)
+// The texts must outlive the lines.
+void insertLines(QList<Line>& lines, qsizetype at, std::initializer_list<QByteArrayView> texts)
 {
     if (at > 0 && lines[at - 1].end.isEmpty())
         lines[at - 1].end = "\r\n";
-    for (const QByteArray& t : texts)
+    for (const QByteArrayView t : texts)
         lines.insert(at++, Line {t, "\r\n"});
 }
 
@@ -135,18 +184,36 @@ void insertLines(QList<Line>& lines, qsizetype at, const QList<QByteArray>& text
 
 std::optional<QString> PrivateProfile::findString(const QByteArray& data, const QString& section, const QString& key)
 {
-    const QList<Line> lines = splitLines(data);
-    const Location at = locate(lines, CodePage::fromUnicode(section), CodePage::fromUnicode(key));
-    if (at.key < 0)
+    // What locate() finds, in one pass over the lines and without a list of them.
+    const QByteArray sectionBytes = CodePage::fromUnicode(section);
+    const QByteArray keyBytes = CodePage::fromUnicode(key);
+    bool inSection = false;
+    std::optional<QByteArrayView> value;
+    forEachLineText(data, [&](QByteArrayView text) {
+        const auto name = headerName(text);
+        if (!inSection) {
+            inSection = name && sameName(*name, sectionBytes);
+            return true;
+        }
+        if (name)
+            return false;
+        const auto k = keyLine(text);
+        if (k && sameName(k->key, keyBytes)) {
+            value = unquoted(k->value);
+            return false;
+        }
+        return true;
+    });
+    if (!value)
         return std::nullopt;
-    const QByteArray value = unquoted(keyLine(lines.at(at.key).text)->value);
-    return CodePage::toUnicode(value.left(kMaxValueLength));
+    return CodePage::toUnicode(value->first(std::min(value->size(), qsizetype(kMaxValueLength))).toByteArray());
 }
 
 std::optional<QByteArray> PrivateProfile::withStrings(const QByteArray& data, const QString& section,
                                                       const QList<KeyValue>& values)
 {
-    QList<Line> lines = splitLines(data);
+    QList<Line> lines = viewLines(data);
+    std::list<QByteArray> made; // the new lines' texts, which the lines look into
     const QByteArray sectionBytes = CodePage::fromUnicode(section);
     bool changed = false;
     for (const auto& [key, value] : values) {
@@ -159,20 +226,26 @@ std::optional<QByteArray> PrivateProfile::withStrings(const QByteArray& data, co
             const KeyLine current = *keyLine(lines.at(at.key).text);
             if (current.value == valueBytes)
                 continue;
-            lines[at.key].text = current.key + '=' + valueBytes;
+            lines[at.key].text = made.emplace_back(current.key.toByteArray() + '=' + valueBytes);
         } else if (at.header >= 0) {
-            insertLines(lines, afterLastNonBlank(lines, at.header + 1, at.bodyEnd), {keyBytes + '=' + valueBytes});
+            insertLines(lines, afterLastNonBlank(lines, at.header + 1, at.bodyEnd),
+                        {made.emplace_back(keyBytes + '=' + valueBytes)});
         } else {
+            const QByteArrayView header = made.emplace_back('[' + sectionBytes + ']');
             insertLines(lines, afterLastNonBlank(lines, 0, lines.size()),
-                        {'[' + sectionBytes + ']', keyBytes + '=' + valueBytes});
+                        {header, made.emplace_back(keyBytes + '=' + valueBytes)});
         }
         changed = true;
     }
     if (!changed)
         return std::nullopt;
-    QByteArray bytes;
+    qsizetype size = 0;
     for (const Line& line : std::as_const(lines))
-        bytes += line.text + line.end;
+        size += line.text.size() + line.end.size();
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (const Line& line : std::as_const(lines))
+        bytes.append(line.text).append(line.end);
     return bytes;
 }
 

@@ -14,7 +14,6 @@
 #include "link/WindowState.h"
 #include "players/PingHistory.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -123,17 +122,57 @@ ORACLE bool isRewrittenReply(QStringView appended, QStringView reply)
 }
 
 // A line the automatic kicks queued: the fixed words, a name with nothing that could end the text,
-// the command or the line, and a number.
+// the command or the line, and a number. Matched by hand: a regular expression allocated for every
+// match, and its "$" let a line end through.
+ORACLE bool plainText(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c == u'"' || c == u';' || c == u'\r' || c == u'\n')
+            return false;
+    }
+    return true;
+}
+
+ORACLE bool isClientKick(QStringView command)
+{
+    constexpr QStringView kWord = u"clientkick ";
+    if (!command.startsWith(kWord))
+        return false;
+    QStringView number = command.sliced(kWord.size());
+    if (number.startsWith(u'-'))
+        number = number.sliced(1);
+    if (number.isEmpty())
+        return false;
+    for (const QChar c : number) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+ORACLE bool isBanSay(QStringView command)
+{
+    constexpr QStringView kFront = u"say \"kicking :";
+    constexpr QStringView kBack = u" for Banned IP !\"";
+    return command.size() >= kFront.size() + kBack.size() && command.startsWith(kFront) && command.endsWith(kBack)
+        && plainText(command.sliced(kFront.size(), command.size() - kFront.size() - kBack.size()));
+}
+
+ORACLE bool isPingSay(QStringView command)
+{
+    constexpr QStringView kFront = u"say Kicking : ";
+    constexpr QStringView kMiddle = u" for High ping of : ";
+    if (!command.startsWith(kFront))
+        return false;
+    const QStringView rest = command.sliced(kFront.size());
+    return plainText(rest) && rest.contains(kMiddle);
+}
+
 ORACLE void checkKickCommand(const QString& command)
 {
-    static const QRegularExpression clientkick(QStringLiteral("^clientkick -?[0-9]+$"));
-    static const QRegularExpression banSay(QStringLiteral("^say \"kicking :[^\";\r\n]* for Banned IP !\"$"));
-    static const QRegularExpression pingSay(
-        QStringLiteral("^say Kicking : [^\";\r\n]* for High ping of : [^\";\r\n]*$"));
     if (command == QLatin1String("status") || command == kCheckedMap)
         return;
-    if (!clientkick.match(command).hasMatch() && !banSay.match(command).hasMatch()
-        && !pingSay.match(command).hasMatch())
+    if (!isClientKick(command) && !isBanSay(command) && !isPingSay(command))
         fail("queued command out of shape", command);
 }
 
@@ -226,7 +265,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const qsizetype consoleBefore = intake.console().text().size();
         const size_t consoleHash = qHash(QStringView(intake.console().text()));
         const int dumpsBefore = host.dumps;
-        const QStringList queueBefore = queue.entries();
+        // Copies, whose storage stays alive; the list keeps its capacity from one datagram to the next.
+        static QStringList queueBefore;
+        queueBefore.clear();
+        for (int i = 0; i < queue.size(); ++i)
+            queueBefore.append(queue.at(i));
         // Only a variable's reply can rebuild the history.
         if (datagram.size() > kHeader.size() && datagram.at(kHeader.size()) == '"')
             checkPingHistory(st);
