@@ -15,13 +15,13 @@ UI=(/usr/bin/python3 "$(dirname "$0")/window_atspi.py")
 RCON=Rc0n-e2e-addit1ons
 state() { "${UI[@]}" wait-describe "Connection state" "$1" || fail "the state line never said '$1'"; }
 # Typed as a user types: the window in front, the box focused, real key events.
-# A click in the raw command box, at its place in the window (Form1.ui: x 4, y 304, 401 x 22).
+# A click in the raw command box, at its place in the window (Form1Window.ui: x 4, y 304, 401 x 22).
 click_raw() {
     xdotool windowactivate --sync "$WID"
     xdotool mousemove --window "$WID" 200 315 click 1
     sleep 0.2
 }
-# A click on the saved servers' button beside the server box (Form1.ui: x 126, y 8, 18 x 22).
+# A click on the saved servers' button beside the server box (Form1Window.ui: x 126, y 8, 18 x 22).
 open_saved_servers() {
     xdotool windowactivate --sync "$WID"
     xdotool mousemove --window "$WID" 135 19 click 1
