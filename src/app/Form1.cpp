@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "Form1Controls.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <algorithm>
@@ -112,6 +113,12 @@ Form1::Form1(Platform& platform, const QString& settingsFolder, QWidget* parent,
     if (panel == PanelBuild::Now) {
         buildPanel();
     } else {
+        // Their handlers are made with the panel: a press on one of the window's own buttons (by the
+        // mouse, a key or an assistive tool) or a line typed into its command box makes it first,
+        // so that the press or the line is not lost.
+        for (QAbstractButton* button : findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+            connect(button, &QAbstractButton::pressed, this, &Form1::buildPanel);
+        connect(ui->Text1, &QLineEdit::textEdited, this, &Form1::buildPanel);
         // A window that is not painted soon (shown on another desktop, say) still needs its panel:
         // the hotkeys, the watched servers and the saved values live there.
         QTimer::singleShot(kPanelAtTheLatestMs, this, [this] { buildPanel(); });

@@ -64,7 +64,10 @@ void Form1::setupAutomation()
     if (!m_platform.hotkeysAvailable()) {
         // Said once in a box of its own, not in the console, which holds replies only; shown once the
         // window is up, and modeless, since it only informs.
-        QTimer::singleShot(0, this, [this] { MessageBox::show(this, kHotkeysUnavailableNotice); });
+        QTimer::singleShot(0, this, [this] {
+            if (!m_unloaded)
+                MessageBox::show(this, kHotkeysUnavailableNotice);
+        });
         for (int key = 0; key < 3; ++key) {
             scriptList(key)->setToolTip(kHotkeysUnavailableNotice);
             entries[key]->setToolTip(kHotkeysUnavailableNotice);

@@ -179,6 +179,10 @@ void Form1::applyPanelSettings()
 
 void Form1::startPasswordReads()
 {
+    // Closed before the reads were due: its save has decided what the store keeps, and a locked
+    // store must not ask the user to unlock it for a window that has gone.
+    if (m_unloaded)
+        return;
     for (const QString& key : std::exchange(m_passwordReads, {})) {
         m_credentials->readLater(
             key, [window = QPointer<Form1>(this), key](const std::optional<QString>& value, const QString& error) {

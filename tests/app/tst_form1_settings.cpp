@@ -14,6 +14,9 @@
 #include <QCheckBox>
 #include <algorithm>
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QProgressBar>
 #include <QPlainTextEdit>
@@ -622,6 +625,67 @@ private Q_SLOTS:
         QCOMPARE(
             platform.store.entries.value(FolderCredentialStore::entryName(dir.path(), QStringLiteral("MatchPassword"))),
             QStringLiteral("matchpw"));
+    }
+
+    // Go pressed, or a command entered, on the folded window before its panel is made does what it
+    // would a moment later: the handlers are made with the panel, and the press is not dropped.
+    void pressedBeforeThePanelIsMadeIsNotLost_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("byAccessibility");
+        QTest::newRow("Go clicked as the window shows") << "Command1" << true << false;
+        QTest::newRow("Go pressed by an assistive tool, window not painted") << "Command1" << false << true;
+        QTest::newRow("command typed and entered as the window shows") << "Text1" << true << false;
+    }
+    void pressedBeforeThePanelIsMadeIsNotLost()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, shown);
+        QFETCH(bool, byAccessibility);
+        QTemporaryDir dir;
+        FakePlatform platform;
+        UdpPeer server;
+        putFile(dir.filePath("kr3.ini"), "[Main]\r\nServer=127.0.0.1:" + QByteArray::number(server.port()) + "\r\n");
+        Form1 w(platform, dir.path(), nullptr, {}, Form1::PanelBuild::AfterFirstPaint);
+        if (shown)
+            w.show();
+        auto* target = w.findChild<QWidget*>(control);
+        QVERIFY(!w.panelBuilt());
+        if (byAccessibility) {
+            QAccessibleInterface* button = QAccessible::queryAccessibleInterface(target);
+            QVERIFY(button && button->actionInterface());
+            button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else if (auto* box = qobject_cast<QLineEdit*>(target)) {
+            QTest::keyClicks(box, QStringLiteral("status"));
+            QTest::keyClick(box, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(target, Qt::LeftButton);
+        }
+        if (control == QLatin1String("Command1"))
+            QTRY_VERIFY(w.timer1().isActive());
+        else
+            QVERIFY(w.queue().entries().contains(QStringLiteral("status")));
+        QVERIFY(w.panelBuilt());
+    }
+
+    // Closed before its panel was made, the window starts nothing afterwards: the credential store
+    // is not asked (a locked one would ask the user to unlock it for a program that has gone) and no
+    // notice about the hotkeys comes up for a window that is no longer there.
+    void windowClosedBeforeItsPanelStartsNothingAfterwards()
+    {
+        QTemporaryDir dir;
+        FakePlatform platform;
+        platform.hotkeys = false;
+        platform.store.holdAnswers = true;
+        fillEverySetting(dir.path(), platform.store);
+        Form1 w(platform, dir.path(), nullptr, {}, Form1::PanelBuild::AfterFirstPaint);
+        w.show();
+        w.close();
+        QTest::qWait(300); // past the time at which the panel would be made at the latest
+        QCOMPARE(platform.store.heldReads(), 0);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
+        QVERIFY(!w.keyStroke().isActive());
     }
 };
 
