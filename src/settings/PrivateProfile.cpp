@@ -30,23 +30,34 @@ struct Line
     QByteArrayView end; // "\r\n", "\n", "\r", or empty for a last line without a line end
 };
 
-// Cut as splitLines() cuts, without a copy of each line.
-QList<Line> viewLines(QByteArrayView data)
+// Calls f with each line, its text and its end as views, cut as splitLines() cuts them, until f
+// returns false: the one place this file cuts lines, without a copy of any.
+template <typename F>
+void forEachLine(QByteArrayView data, F f)
 {
-    QList<Line> lines;
-    lines.reserve(data.count('\r') + data.count('\n') + 1);
     qsizetype start = 0;
     for (qsizetype i = 0; i < data.size(); ++i) {
         const char c = data.at(i);
         if (c != '\r' && c != '\n')
             continue;
         const qsizetype endLength = (c == '\r' && i + 1 < data.size() && data.at(i + 1) == '\n') ? 2 : 1;
-        lines.append({data.sliced(start, i - start), data.sliced(i, endLength)});
+        if (!f(Line {data.sliced(start, i - start), data.sliced(i, endLength)}))
+            return;
         i += endLength - 1;
         start = i + 1;
     }
     if (start < data.size())
-        lines.append({data.sliced(start), {}});
+        f(Line {data.sliced(start), {}});
+}
+
+QList<Line> viewLines(QByteArrayView data)
+{
+    QList<Line> lines;
+    lines.reserve(data.count('\r') + data.count('\n') + 1);
+    forEachLine(data, [&lines](const Line& line) {
+        lines.append(line);
+        return true;
+    });
     return lines;
 }
 
@@ -143,25 +154,6 @@ QByteArrayView unquoted(QByteArrayView value)
     return value;
 }
 
-// Calls f with each line's text, without its end, cut as splitLines() cuts them, until f returns false.
-template <typename F>
-void forEachLineText(QByteArrayView data, F f)
-{
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        const char c = data.at(i);
-        if (c != '\r' && c != '\n')
-            continue;
-        if (!f(data.sliced(start, i - start)))
-            return;
-        if (c == '\r' && i + 1 < data.size() && data.at(i + 1) == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < data.size())
-        f(data.sliced(start));
-}
-
 qsizetype afterLastNonBlank(const QList<Line>& lines, qsizetype from, qsizetype to)
 {
     for (qsizetype i = to; i > from; --i) {
@@ -189,7 +181,8 @@ std::optional<QString> PrivateProfile::findString(const QByteArray& data, const 
     const QByteArray keyBytes = CodePage::fromUnicode(key);
     bool inSection = false;
     std::optional<QByteArrayView> value;
-    forEachLineText(data, [&](QByteArrayView text) {
+    forEachLine(data, [&](const Line& line) {
+        const QByteArrayView text = line.text;
         const auto name = headerName(text);
         if (!inSection) {
             inSection = name && sameName(*name, sectionBytes);
