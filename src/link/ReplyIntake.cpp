@@ -162,14 +162,18 @@ void ReplyIntake::dropKicksOfChangedSlots(const QString& wholeTable)
 {
     // A kick names a slot, not a player: one queued for someone who has since left would reach whoever
     // sits there now. The sent head is left to its reply or its check.
+    // Who held the slots in this table is kept for the next one, to be compared without reading this
+    // table again; it is only ever read here, and only while kicks wait.
+    std::optional<TableOccupants> before = std::exchange(m_lastOccupants, std::nullopt);
     if (!m_queue.holdsKicks() || m_lastWholeTable.isEmpty())
         return;
-    const TableOccupants now(wholeTable);
-    const TableOccupants before(m_lastWholeTable);
+    if (!before)
+        before.emplace(m_lastWholeTable);
+    const TableOccupants& now = m_lastOccupants.emplace(wholeTable);
     std::vector<int> doomed;
     for (int i = m_queue.headSent() ? 1 : 0; i < m_queue.size(); ++i) {
         const std::optional<qint16> slot = kickedSlot(m_queue.at(i));
-        if (!slot || !slotChangedHands(*slot, now, before))
+        if (!slot || !slotChangedHands(*slot, now, *before))
             continue;
         if (i - 1 >= (m_queue.headSent() ? 1 : 0) && announcesKick(m_queue.at(i - 1)))
             doomed.push_back(i - 1);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "link/ConsoleBuffer.h"
+#include "link/ResendRule.h"
 #include "players/AutoKick.h"
 #include "players/PlayerList.h"
 
@@ -103,6 +104,7 @@ private:
     // The last whole status table, which tells who sat in each slot and which map played before a
     // kick or a map change; neither a rebuild of the player list nor a table cut short changes it.
     QString m_lastWholeTable;
+    std::optional<TableOccupants> m_lastOccupants; // of m_lastWholeTable, when it was read for kicks
     QString m_tablePart; // a status table whose closing empty line has not come yet
 };
 

@@ -61,9 +61,9 @@ bool samePlayer(const StatusLine& now, const StatusLine& before)
 
 } // namespace
 
-QStringList consoleWords(QStringView line, int maxWords)
+QVarLengthArray<QStringView, 2> consoleWords(QStringView line, int maxWords)
 {
-    QStringList words;
+    QVarLengthArray<QStringView, 2> words;
     qsizetype i = 0;
     const qsizetype n = line.size();
     while (words.size() < maxWords) {
@@ -75,7 +75,7 @@ QStringList consoleWords(QStringView line, int maxWords)
             const qsizetype start = ++i;
             while (i < n && line.at(i) != u'"')
                 ++i;
-            words.append(line.mid(start, i - start).toString());
+            words.append(line.mid(start, i - start));
             if (i < n)
                 ++i;
             continue;
@@ -83,14 +83,14 @@ QStringList consoleWords(QStringView line, int maxWords)
         const qsizetype start = i;
         while (i < n && line.at(i).unicode() > u' ' && line.at(i) != u'"' && !startsComment(line, i))
             ++i;
-        words.append(line.mid(start, i - start).toString());
+        words.append(line.mid(start, i - start));
     }
     return words;
 }
 
 Resend resendRule(QStringView command)
 {
-    const QString first = consoleWords(command, 1).value(0);
+    const QStringView first = consoleWords(command, 1).value(0);
     if (first.compare(u"map", Qt::CaseInsensitive) == 0 || first.compare(u"clientkick", Qt::CaseInsensitive) == 0)
         return Resend::AfterStatus;
     if (first.compare(u"say", Qt::CaseInsensitive) == 0 || first.compare(u"restart", Qt::CaseInsensitive) == 0)
@@ -100,7 +100,7 @@ Resend resendRule(QStringView command)
 
 bool reloadsLevel(QStringView command)
 {
-    const QStringList words = consoleWords(command, 1);
+    const auto words = consoleWords(command, 1);
     return !words.isEmpty()
         && (words.at(0).compare(u"map", Qt::CaseInsensitive) == 0
             || words.at(0).compare(u"restart", Qt::CaseInsensitive) == 0);
@@ -108,11 +108,15 @@ bool reloadsLevel(QStringView command)
 
 std::optional<qint16> kickedSlot(QStringView command)
 {
-    const QStringList words = consoleWords(command, 2);
-    if (words.size() < 2 || words.at(0).compare(u"clientkick", Qt::CaseInsensitive) != 0)
+    // The first word alone rules out nearly every line, a long say among them, without reading on.
+    const auto first = consoleWords(command, 1);
+    if (first.isEmpty() || first.at(0).compare(u"clientkick", Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const auto words = consoleWords(command, 2);
+    if (words.size() < 2)
         return std::nullopt;
     // The server takes digits only: a sign or a blank makes it a bad slot number.
-    const QString& number = words.at(1);
+    const QStringView number = words.at(1);
     if (!std::all_of(number.begin(), number.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return std::nullopt;
     return slotNumber(number);
@@ -132,10 +136,10 @@ bool isWholeStatusTable(QStringView statusText)
 
 bool statusShowsItRan(QStringView command, QStringView statusText, QStringView statusBefore)
 {
-    const QStringList words = consoleWords(command, 2);
+    const auto words = consoleWords(command, 2);
     if (words.value(0).compare(u"map", Qt::CaseInsensitive) == 0) {
         // The server loads the map its word names, quotes removed.
-        const QString wanted = words.value(1);
+        const QStringView wanted = words.value(1);
         const std::optional<QString> shown = statusMapName(statusText);
         const std::optional<QString> before = statusMapName(statusBefore);
         return shown && shown->compare(wanted, Qt::CaseInsensitive) == 0

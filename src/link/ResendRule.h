@@ -7,8 +7,8 @@
 
 #include <QHash>
 #include <QString>
-#include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 #include <optional>
 
 namespace keldrin {
@@ -28,8 +28,9 @@ enum class Resend {
 };
 
 /// The words of a console line as the server reads them: blanks and control characters separate,
-/// double quotes group (and are not part of the word), "//" ends the line. At most maxWords.
-QStringList consoleWords(QStringView line, int maxWords);
+/// double quotes group (and are not part of the word), "//" ends the line. At most maxWords; the
+/// words are views into line. Every queued line passes through here, so it allocates nothing.
+QVarLengthArray<QStringView, 2> consoleWords(QStringView line, int maxWords);
 
 /// The rule for a command line, from its first word (letter case aside, as the server reads it).
 Resend resendRule(QStringView command);

@@ -3,6 +3,8 @@
 
 #include "CodePage.h"
 
+#include <array>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
@@ -60,12 +62,17 @@ char encodeOne(char16_t c)
 
 QString toUnicode(const QByteArray& bytes)
 {
+    // Every byte of every reply comes through here: one look-up each, no test.
+    static constexpr auto kTable = [] {
+        std::array<char16_t, 256> table {};
+        for (int b = 0; b < 256; ++b)
+            table[b] = b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char16_t(b);
+        return table;
+    }();
     QString out(bytes.size(), Qt::Uninitialized);
-    QChar* dst = out.data();
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        *dst++ = QChar(u >= 0x80 && u < 0xA0 ? kHighControls[u - 0x80] : char16_t(u));
-    }
+    auto* dst = reinterpret_cast<char16_t*>(out.data());
+    for (const char b : bytes)
+        *dst++ = kTable[static_cast<unsigned char>(b)];
     return out;
 }
 

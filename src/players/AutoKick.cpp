@@ -106,15 +106,20 @@ void KickIfBanned(WindowState& st, SendQueue& queue, const BanList& bans, const 
     queueKick(queue, kBanAnnouncement + StripCommandChars(name) + QStringLiteral(" for Banned IP !\""), slot);
 }
 
+PingRule::PingRule(const QString& minPingText, bool kick)
+    : limit(wholeNumber(minPingText))
+    , kick(kick)
+{
+}
+
 bool KickIfHighPing(WindowState& st, SendQueue& queue, const PingRule& rule, const QString& ping, const QString& name,
                     qint16 slot, bool zombie)
 {
     st.pingKickFlag = 0;
-    const std::optional<double> limit = wholeNumber(rule.minPingText);
     const std::optional<double> value = wholeNumber(ping);
-    if (!limit || !value)
+    if (!rule.limit || !value)
         return false;
-    if (*value > *limit)
+    if (*value > *rule.limit)
         PingHistory::AddPingStrike(st.pingHistory, slot, st.pingKickFlag);
     else
         PingHistory::ClearPingStrikes(st.pingHistory, slot, st.pingKickFlag);

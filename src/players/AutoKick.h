@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <optional>
 
 namespace keldrin {
 
@@ -53,10 +54,12 @@ void dropAnnouncedKicks(SendQueue& queue);
 /// True for the announcement of a kick for a banned address.
 bool announcesBanKick(QStringView entry);
 
-/// What the ping check needs from the window: the limit's text and whether high pings are kicked.
+/// What the ping check needs from the window: the limit and whether high pings are kicked. The limit's
+/// text is read once for a whole table, not once for each row.
 struct PingRule
 {
-    QString minPingText;
+    PingRule(const QString& minPingText, bool kick);
+    std::optional<double> limit; // empty when the limit's text is not a number
     bool kick = false;
 };
 

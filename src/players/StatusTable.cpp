@@ -99,7 +99,7 @@ QString addressIp(QStringView address)
     return (colon < 0 ? address : address.left(colon)).toString();
 }
 
-std::optional<qint16> slotNumber(const QString& slotText)
+std::optional<qint16> slotNumber(QStringView slotText)
 {
     bool ok = false;
     const short slot = slotText.toShort(&ok);
@@ -110,6 +110,20 @@ std::optional<qint16> slotNumber(const QString& slotText)
 
 std::optional<double> wholeNumber(const QString& text)
 {
+    // A ping is a few digits in every row of every table: read without the locale's parser.
+    if (!text.isEmpty() && text.size() <= 9) {
+        int value = 0;
+        bool digits = true;
+        for (const QChar c : text) {
+            if (c < u'0' || c > u'9') {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (digits)
+            return double(value);
+    }
     bool ok = false;
     const double value = QLocale::c().toDouble(text.trimmed(), &ok);
     if (!ok || !std::isfinite(value))

@@ -49,7 +49,7 @@ std::optional<StatusLine> cutStatusLine(QStringView line);
 QString addressIp(QStringView address);
 
 /// The slot text as a 16-bit slot number; empty when it is not one.
-std::optional<qint16> slotNumber(const QString& slotText);
+std::optional<qint16> slotNumber(QStringView slotText);
 
 /// A ping text or a ping limit as a whole number, any fraction dropped; empty when it is not a number.
 std::optional<double> wholeNumber(const QString& text);

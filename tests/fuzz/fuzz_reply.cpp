@@ -25,6 +25,7 @@ using namespace keldrin;
 namespace {
 
 constexpr int kMaxDatagrams = 16;
+constexpr qsizetype kMaxInput = 70000; // scripts/fuzz's -max_len
 const QByteArray kSeparator("\n@@\n");
 const QByteArray kHeader("\xFF\xFF\xFF\xFF\x01print\n", 11);
 const QString kGameTitle = QStringLiteral("Medal of Honor Allied Assault");
@@ -68,12 +69,7 @@ public:
 // without a copy of its own, which every strike would then have to copy again.
 ORACLE void checkPingHistory(const WindowState& st)
 {
-    static QString fresh;
-    static qint16 freshSlots = -1;
-    if (freshSlots != st.maxClients) {
-        fresh = PingHistory::build(st.maxClients);
-        freshSlots = st.maxClients;
-    }
+    const QString fresh = PingHistory::build(st.maxClients);
     const qsizetype n = st.pingHistory.size();
     if (n != fresh.size())
         fail("ping history malformed", st.pingHistory);
@@ -242,7 +238,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     QByteArrayView rest = QByteArrayView(input).sliced(4);
-    static QByteArray datagram; // one buffer for every datagram: a fresh one would be two allocations each
+    // One buffer for every datagram: a fresh one would be two allocations each. It is as long as it will
+    // ever need to be from the first input on: memory that an input leaves allocated makes libFuzzer run
+    // that input again and then look for leaks, which costs more than the input itself.
+    static QByteArray datagram(kMaxInput + kHeader.size(), Qt::Uninitialized);
     for (int n = 0; n < kMaxDatagrams && !rest.isEmpty(); ++n) {
         const qsizetype cut = rest.indexOf(kSeparator);
         const QByteArrayView piece = cut < 0 ? rest : rest.first(cut);
@@ -312,6 +311,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (checking && !queue.checkingHead() && queue.headSent())
             fail("a check ended with its head taken as sent");
         checkNewCommands(queueBefore, queue);
+        queueBefore.clear(); // the copies would outlive the input; the capacity stays
         // The queue grows only by the fuzzer's polls and two lines per status row at most.
         if (queue.size() > queued + 2 * int(size))
             fail("queue grew beyond its rows");
