@@ -172,7 +172,7 @@ void ReplyIntake::dropKicksOfChangedSlots(const QString& wholeTable)
     const TableOccupants& now = m_lastOccupants.emplace(wholeTable);
     std::vector<int> doomed;
     for (int i = m_queue.headSent() ? 1 : 0; i < m_queue.size(); ++i) {
-        const std::optional<qint16> slot = kickedSlot(m_queue.at(i));
+        const std::optional<qint16> slot = m_queue.kickedSlotAt(i);
         if (!slot || !slotChangedHands(*slot, now, *before))
             continue;
         if (i - 1 >= (m_queue.headSent() ? 1 : 0) && announcesKick(m_queue.at(i - 1)))

@@ -39,7 +39,11 @@ QVariant SendQueue::data(const QModelIndex& index, int role) const
 
 QStringList SendQueue::entries() const
 {
-    return QStringList(m_entries.begin(), m_entries.end());
+    QStringList lines;
+    lines.reserve(size());
+    for (const Entry& entry : m_entries)
+        lines.append(entry.text);
+    return lines;
 }
 
 void SendQueue::AddToQueue(const QString& command)
@@ -52,8 +56,8 @@ void SendQueue::appendDirect(const QString& command)
 {
     const int row = size();
     beginInsertRows({}, row, row);
-    m_entries.push_back(command);
-    counted(command, +1);
+    m_entries.push_back({command, kickedSlot(command)});
+    counted(m_entries.back(), +1);
     if (row == 0) {
         m_answeredBeforeHead.clear();
         newHead();
@@ -72,7 +76,7 @@ void SendQueue::PruneStatus()
         // The usual case (a poll queued behind an unanswered one): the later of the two is the
         // last "status" from the tail, normally a few entries from the end.
         for (int i = size() - 1; i >= 0; --i) {
-            if (m_entries[size_t(i)] == kStatus) {
+            if (m_entries[size_t(i)].text == kStatus) {
                 doomed.push_back(i);
                 break;
             }
@@ -80,7 +84,7 @@ void SendQueue::PruneStatus()
     } else {
         bool seen = false;
         for (int i = 0; i < size(); ++i) {
-            if (m_entries[size_t(i)] != kStatus)
+            if (m_entries[size_t(i)].text != kStatus)
                 continue;
             if (seen)
                 doomed.push_back(i);
@@ -137,7 +141,7 @@ bool SendQueue::RemoveFirst()
         return false;
     beginRemoveRows({}, 0, 0);
     counted(m_entries.front(), -1);
-    m_answeredBeforeHead = std::move(m_entries.front());
+    m_answeredBeforeHead = std::move(m_entries.front().text);
     m_entries.pop_front();
     newHead();
     endRemoveRows();
@@ -172,19 +176,18 @@ void SendQueue::removeLines(const std::vector<int>& sortedRows)
     }
 }
 
-void SendQueue::counted(const QString& entry, int change)
+void SendQueue::counted(const Entry& entry, int change)
 {
-    if (entry == kStatus) {
+    if (entry.text == kStatus) {
         m_statusCount += change;
         return;
     }
-    const std::optional<qint16> slot = kickedSlot(entry);
-    if (!slot)
+    if (!entry.kicked)
         return;
-    int& kicks = m_kicks[*slot];
+    int& kicks = m_kicks[*entry.kicked];
     kicks += change;
     if (kicks <= 0)
-        m_kicks.remove(*slot);
+        m_kicks.remove(*entry.kicked);
 }
 
 void SendQueue::newHead()
@@ -206,7 +209,7 @@ std::optional<SendQueue::Due> SendQueue::dueOnTick()
 {
     if (m_entries.empty())
         return std::nullopt;
-    const QString& head = m_entries.front();
+    const QString& head = m_entries.front().text;
     if (!m_headSent)
         return Due {head};
     const Resend rule = resendRule(head);

@@ -36,7 +36,9 @@ public:
 
     int size() const { return int(m_entries.size()); }
     bool isEmpty() const { return m_entries.empty(); }
-    const QString& at(int i) const { return m_entries.at(size_t(i)); }
+    const QString& at(int i) const { return m_entries.at(size_t(i)).text; }
+    /// The slot that the line at i kicks, as kickedSlot reads it; read once, when the line is queued.
+    std::optional<qint16> kickedSlotAt(int i) const { return m_entries.at(size_t(i)).kicked; }
     QStringList entries() const;
 
     /// The ordinary way to queue: prune repeated "status" entries, then append.
@@ -47,7 +49,7 @@ public:
     void PruneStatus();
 
     /// The head, or nullptr when the queue is empty. It stays in the queue.
-    const QString* head() const { return m_entries.empty() ? nullptr : &m_entries.front(); }
+    const QString* head() const { return m_entries.empty() ? nullptr : &m_entries.front().text; }
     /// Records that the head went out to the server, so that the next reply may remove it.
     void markHeadSent();
 
@@ -101,9 +103,14 @@ public:
 private:
     void removeEntries(const std::vector<int>& sortedRows);
     void newHead();
-    void counted(const QString& entry, int change);
+    struct Entry
+    {
+        QString text;
+        std::optional<qint16> kicked;
+    };
+    void counted(const Entry& entry, int change);
 
-    std::deque<QString> m_entries;
+    std::deque<Entry> m_entries;
     int m_statusCount = 0;
     QHash<qint16, int> m_kicks; // queued kicks by slot
     bool m_headSent = false;

@@ -236,7 +236,7 @@ void WatchedServer::onQueued(int first, int last)
     Link& l = *m_link;
     for (int row = first; row <= last; ++row) {
         const QString& line = l.queue.at(row);
-        const std::optional<qint16> slot = kickedSlot(line);
+        const std::optional<qint16> slot = l.queue.kickedSlotAt(row);
         if (!slot)
             continue;
         // Queued while its status row is read: the player list holds that row already, and the line
@@ -277,7 +277,7 @@ void WatchedServer::onQueueReset()
     if (l.answeredHead && kickedSlot(*l.answeredHead))
         ++queued[*l.answeredHead];
     for (int row = 0; row < l.queue.size(); ++row) {
-        if (kickedSlot(l.queue.at(row)))
+        if (l.queue.kickedSlotAt(row))
             ++queued[l.queue.at(row)];
     }
     l.kicks.removeIf([&queued](const Link::Kick& kick) {

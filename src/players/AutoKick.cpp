@@ -79,10 +79,10 @@ void dropAnnouncedKicks(SendQueue& queue)
         return;
     const int first = queue.headSent() ? 1 : 0;
     std::vector<int> doomed;
-    if (first == 0 && kickedSlot(queue.at(0)) && announcesKick(queue.answeredBeforeHead()))
+    if (first == 0 && queue.kickedSlotAt(0) && announcesKick(queue.answeredBeforeHead()))
         doomed.push_back(0);
     for (int i = std::max(first, 1); i < queue.size(); ++i) {
-        if (!kickedSlot(queue.at(i)) || !announcesKick(queue.at(i - 1)))
+        if (!queue.kickedSlotAt(i) || !announcesKick(queue.at(i - 1)))
             continue;
         if (i - 1 >= first) // a sent announcement cannot be taken back
             doomed.push_back(i - 1);
