@@ -36,16 +36,28 @@ qsizetype entryOffset(int n)
 }
 
 // Index of the last count digit of slot n, when the history holds that slot's entry as written.
+// Compared in place: this runs for every row of every status table.
 qsizetype lastDigitIndex(const QString& history, int n)
 {
     if (n < 0)
         return -1;
+    char digits[10];
+    int length = 0;
+    for (int v = n; length == 0 || v > 0; v /= 10)
+        digits[length++] = char('0' + v % 10);
     const qsizetype start = entryOffset(n);
-    const QString head = kMarker + QString::number(n) + QStringLiteral("|00");
-    const qsizetype digit = start + head.size();
-    if (digit >= history.size() || QStringView(history).mid(start, head.size()) != head)
+    const qsizetype digit = start + kMarker.size() + length + 3;
+    if (digit >= history.size())
         return -1;
-    return digit;
+    const QStringView text(history);
+    if (text.sliced(start, kMarker.size()) != kMarker)
+        return -1;
+    qsizetype at = start + kMarker.size();
+    while (length > 0) {
+        if (text[at++] != QLatin1Char(digits[--length]))
+            return -1;
+    }
+    return text.sliced(at, 3) == QLatin1String("|00") ? digit : -1;
 }
 
 // Written in place: one small string per slot number would cost more than the whole history.
@@ -110,8 +122,10 @@ void AddPingStrike(QString& pingHistory, qint16 slot, qint16& pingKickFlag)
 
 void ClearPingStrikes(QString& pingHistory, qint16 slot, qint16& pingKickFlag)
 {
+    // Written only when it changes: a write makes the history its own copy, and one of many slots
+    // shares its text until then.
     const qsizetype i = lastDigitIndex(pingHistory, slot);
-    if (i >= 0)
+    if (i >= 0 && pingHistory.at(i) != u'0')
         pingHistory[i] = u'0';
     pingKickFlag = 0;
 }

@@ -33,11 +33,18 @@ qint32 fCount(QStringView sString, QStringView sDelim)
 
 std::optional<StatusLine> cutStatusLine(QStringView line)
 {
+    // Every row of every table is cut here: a field's end is found with Qt's scan for the blank, and
+    // only the blanks between fields are stepped over one by one.
+    const qsizetype n = line.size();
+    const auto fieldEnd = [&line, n](qsizetype from) {
+        const qsizetype blank = line.indexOf(kBlank, from);
+        return blank < 0 ? n : blank;
+    };
+
     // From the left: fields 1 to 3, and where field 4 begins.
     Field left[3];
     int found = 0;
     qsizetype i = 0;
-    const qsizetype n = line.size();
     qsizetype restStart = -1;
     while (i < n) {
         while (i < n && line[i] == kBlank)
@@ -49,8 +56,7 @@ std::optional<StatusLine> cutStatusLine(QStringView line)
             break;
         }
         left[found].start = i;
-        while (i < n && line[i] != kBlank)
-            ++i;
+        i = fieldEnd(i);
         left[found].end = i;
         ++found;
     }
@@ -58,6 +64,7 @@ std::optional<StatusLine> cutStatusLine(QStringView line)
         return std::nullopt;
 
     // From the right: rate, qport, address, lastmsg; the name runs up to the end of the field before.
+    // The blank before field 4 bounds every backward scan, so none passes restStart.
     Field right[4];
     qsizetype j = n;
     for (Field& f : right) {
@@ -66,8 +73,7 @@ std::optional<StatusLine> cutStatusLine(QStringView line)
         if (j == restStart)
             return std::nullopt;
         f.end = j;
-        while (j > restStart && line[j - 1] != kBlank)
-            --j;
+        j = line.lastIndexOf(kBlank, j - 1) + 1;
         f.start = j;
     }
     while (j > restStart && line[j - 1] == kBlank)
