@@ -58,7 +58,7 @@ void queueKick(SendQueue& queue, const QString& announcement, qint16 slot)
     if (queue.kickQueued(slot))
         return;
     queue.AddToQueue(announcement);
-    queue.AddToQueue(QStringLiteral("clientkick %1").arg(slot));
+    queue.AddToQueue(QLatin1String("clientkick ") + QString::number(slot));
 }
 
 } // namespace
@@ -101,7 +101,8 @@ void KickIfBanned(WindowState& st, SendQueue& queue, const BanList& bans, const 
 {
     st.banMatchFlag = 0;
     FindBan(IP, bans, st.banMatchFlag);
-    if (!st.banMatchFlag || zombie)
+    // Asked before the announcement is written: a banned player stays in every table until the kick runs.
+    if (!st.banMatchFlag || zombie || queue.kickQueued(slot))
         return;
     queueKick(queue, kBanAnnouncement + StripCommandChars(name) + QStringLiteral(" for Banned IP !\""), slot);
 }
@@ -124,7 +125,7 @@ bool KickIfHighPing(WindowState& st, SendQueue& queue, const PingRule& rule, con
     else
         PingHistory::ClearPingStrikes(st.pingHistory, slot, st.pingKickFlag);
     if (rule.kick && st.pingKickFlag) {
-        if (!zombie)
+        if (!zombie && !queue.kickQueued(slot))
             queueKick(queue,
                       kPingAnnouncement + StripCommandChars(name) + QStringLiteral(" for High ping of : ") + ping,
                       slot);
