@@ -464,6 +464,78 @@ private Q_SLOTS:
         QCOMPARE(rig.queue.kickQueued(3), kept);
     }
 
+    // Who held a slot is judged against the last whole table, whether kicks waited when that table came
+    // or not. Slot 3: Carl in the first table, Dave in the second; a kick of Dave is queued after the
+    // second, and the third shows who sits there now. A kick of Eve in slot 5, who stays, may wait at the
+    // first and second tables, so that they are read for kicks.
+    void kickIsJudgedAgainstTheLastWholeTable_data()
+    {
+        QTest::addColumn<bool>("kickAtFirst");
+        QTest::addColumn<bool>("kickAtSecond");
+        QTest::addColumn<bool>("secondSplit");
+        QTest::addColumn<bool>("cutShortAfterSecond"); // a table of Carl that never ends comes after
+        QTest::addColumn<QByteArray>("third");
+        QTest::addColumn<bool>("kept");
+        for (const bool first : {false, true}) {
+            for (const bool second : {false, true}) {
+                const QByteArray tag = QByteArray(first ? "kick" : "none") + " at the first, "
+                    + (second ? "kick" : "none") + " at the second";
+                QTest::newRow(tag + ", Carl back") << first << second << false << false << QByteArray("Carl") << false;
+                QTest::newRow(tag + ", Dave stays") << first << second << false << false << QByteArray("Dave") << true;
+            }
+        }
+        QTest::newRow("second table in parts, Carl back")
+            << true << false << true << false << QByteArray("Carl") << false;
+        QTest::newRow("second table in parts, Dave stays")
+            << true << false << true << false << QByteArray("Dave") << true;
+        QTest::newRow("a table cut short between, Carl back")
+            << true << false << false << true << QByteArray("Carl") << false;
+        QTest::newRow("a table cut short between, Dave stays")
+            << true << false << false << true << QByteArray("Dave") << true;
+    }
+    void kickIsJudgedAgainstTheLastWholeTable()
+    {
+        QFETCH(bool, kickAtFirst);
+        QFETCH(bool, kickAtSecond);
+        QFETCH(bool, secondSplit);
+        QFETCH(bool, cutShortAfterSecond);
+        QFETCH(QByteArray, third);
+        QFETCH(bool, kept);
+        const auto table = [](const QByteArray& name, bool closed = true) {
+            return statusReply({row(3, "40", name, "10.0.0." + QByteArray::number(int(name.at(0))) + ":1"),
+                                row(5, "40", "Eve", "10.0.0.5:1")},
+                               closed);
+        };
+        const QString eveKick = QStringLiteral("clientkick 5");
+        Rig rig;
+        rig.slots_(8);
+        rig.reply(table("Carl"));
+        if (kickAtFirst)
+            rig.queue.appendDirect(eveKick);
+        rig.reply(table("Carl"));
+        if (kickAtFirst && !kickAtSecond)
+            rig.queue.removeAt(0);
+        if (!kickAtFirst && kickAtSecond)
+            rig.queue.appendDirect(eveKick);
+        const QByteArray second = table("Dave");
+        if (secondSplit) {
+            const qsizetype cut = second.indexOf("Dave");
+            rig.reply(second.left(cut));
+            rig.reply(header() + second.mid(cut));
+        } else {
+            rig.reply(second);
+        }
+        if (cutShortAfterSecond)
+            rig.reply(table("Carl", false));
+        const QStringList daveKick {menuKickAnnouncement(QStringLiteral("Dave")), QStringLiteral("clientkick 3")};
+        for (const QString& line : daveKick)
+            rig.queue.appendDirect(line);
+        rig.reply(table(third));
+        QCOMPARE(rig.queue.entries(),
+                 (kickAtSecond ? QStringList {eveKick} : QStringList {}) + (kept ? daveKick : QStringList {}));
+        QCOMPARE(rig.queue.kickQueued(3), kept);
+    }
+
     // A long table comes in parts, each with its own header, split anywhere. Only the whole table,
     // up to its closing empty line, shows whether the kick of Bob in slot 6 ran.
     void splitCheckTableIsJudgedWhole_data()
@@ -661,13 +733,34 @@ private Q_SLOTS:
         QTest::addColumn<int>("replies");
         QTest::addColumn<bool>("kicked");
         QTest::addColumn<QString>("count");
-        QTest::newRow("at the limit never strikes") << "100" << QByteArray("100") << true << 4 << false << "000";
-        QTest::newRow("above the limit, three replies") << "100" << QByteArray("101") << true << 3 << false << "003";
-        QTest::newRow("above the limit, four replies") << "100" << QByteArray("101") << true << 4 << true << "000";
-        QTest::newRow("four replies, kick off") << "100" << QByteArray("500") << false << 4 << false << "000";
-        QTest::newRow("connecting at limit 999") << "999" << QByteArray("CNCT") << true << 4 << false << "000";
+        QTest::addColumn<QString>("waiting"); // queued before the first reply
+        QTest::newRow("at the limit never strikes")
+            << "100" << QByteArray("100") << true << 4 << false << "000" << QString();
+        QTest::newRow("above the limit, three replies")
+            << "100" << QByteArray("101") << true << 3 << false << "003" << QString();
+        QTest::newRow("above the limit, four replies")
+            << "100" << QByteArray("101") << true << 4 << true << "000" << QString();
+        QTest::newRow("four replies, kick off")
+            << "100" << QByteArray("500") << false << 4 << false << "000" << QString();
+        QTest::newRow("connecting at limit 999")
+            << "999" << QByteArray("CNCT") << true << 4 << false << "000" << QString();
         QTest::newRow("zombie at limit 998, struck but not kicked")
-            << "998" << QByteArray("ZMBI") << true << 4 << false << "000";
+            << "998" << QByteArray("ZMBI") << true << 4 << false << "000" << QString();
+        // The fourth strike is spent even when no kick of its own follows: a kick of the slot waits.
+        QTest::newRow("a kick of the slot waits, three replies")
+            << "100" << QByteArray("101") << true << 3 << false << "003"
+            << "clientkick 11";
+        QTest::newRow("a kick of the slot waits, four replies")
+            << "100" << QByteArray("101") << true << 4 << false << "000"
+            << "clientkick 11";
+        QTest::newRow("a kick of another slot waits") << "100" << QByteArray("101") << true << 4 << true << "000"
+                                                      << "clientkick 1";
+        QTest::newRow("limit with a fraction, dropped")
+            << "100.9" << QByteArray("101") << true << 4 << true << "000" << QString();
+        QTest::newRow("limit in blanks") << " 100 " << QByteArray("101") << true << 4 << true << "000" << QString();
+        QTest::newRow("limit of ten digits")
+            << "0000000100" << QByteArray("101") << true << 4 << true << "000" << QString();
+        QTest::newRow("limit not a number") << "1OO" << QByteArray("500") << true << 4 << false << "000" << QString();
     }
     void highPing()
     {
@@ -677,18 +770,23 @@ private Q_SLOTS:
         QFETCH(int, replies);
         QFETCH(bool, kicked);
         QFETCH(QString, count);
+        QFETCH(QString, waiting);
         Rig rig;
         rig.slots_(12);
         rig.host.minPing = limit;
         rig.host.check1 = check1;
+        if (!waiting.isEmpty())
+            rig.queue.appendDirect(waiting);
         for (int i = 0; i < replies; ++i)
             rig.reply(statusReply({row(11, ping, "Ann", "1.1.1.1:1")}));
         const QString shownPing = ping.startsWith("CNCT") || ping.startsWith("ZMBI") ? "999" : ping;
-        const QStringList expected = kicked
-            ? QStringList {"say Kicking : Ann for High ping of : " + shownPing, "clientkick 11"}
-            : QStringList {};
+        const QStringList expected = (waiting.isEmpty() ? QStringList {} : QStringList {waiting})
+            + (kicked ? QStringList {"say Kicking : Ann for High ping of : " + shownPing, "clientkick 11"}
+                      : QStringList {});
         QCOMPARE(rig.queue.entries(), expected);
         QCOMPARE(PingHistory::PingCheck(rig.st.pingHistory, 11), count);
+        if (check1) // with the kick on, a fourth strike is spent on a kick, queued or not
+            QCOMPARE(rig.st.pingKickFlag, qint16(0));
     }
 
     void threeHighThenLowThenThreeHighNeverKicks()

@@ -1,9 +1,11 @@
 // SPDX-FileCopyrightText: The Keldrin developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "link/ResendRule.h"
 #include "link/SendQueue.h"
 #include "players/AutoKick.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -233,6 +235,74 @@ private Q_SLOTS:
             q->markHeadSent();
         dropAnnouncedKicks(*q);
         QCOMPARE(q->entries(), after);
+    }
+
+    // The queue knows each line's kicked slot from when the line came, and counts kicks by slot: whatever
+    // goes, in whatever way, what it says must stay what the remaining lines say. A slot it still counts
+    // would stop a kick of that slot's next player; one it forgot would let a second kick go out after
+    // the first, to whoever sits there by then.
+    void kicksFollowTheLines_data()
+    {
+        QTest::addColumn<std::vector<int>>("removed");
+        QTest::addColumn<bool>("sentHead");
+        QTest::addColumn<bool>("headAnswered");
+        QTest::newRow("nothing") << std::vector<int> {} << false << false;
+        QTest::newRow("one line amid its like") << std::vector<int> {3} << false << false;
+        QTest::newRow("a run of lines") << std::vector<int> {1, 2, 3, 4} << false << false;
+        QTest::newRow("the unsent head and scattered lines") << std::vector<int> {0, 5, 9, 30} << false << false;
+        std::vector<int> everyOther, allButTwo, lastMany;
+        for (int row = 0; row < 40; ++row) {
+            if (row % 2 == 1)
+                everyOther.push_back(row);
+            if (row != 7 && row != 22)
+                allButTwo.push_back(row);
+            if (row >= 20)
+                lastMany.push_back(row);
+        }
+        QTest::newRow("many scattered at once") << everyOther << false << false;
+        QTest::newRow("all but two") << allButTwo << false << false;
+        QTest::newRow("many at the end") << lastMany << false << false;
+        QTest::newRow("many, the sent head kept") << allButTwo << true << false;
+        QTest::newRow("the sent head answered") << std::vector<int> {} << true << true;
+        QTest::newRow("the head answered, then many") << everyOther << true << true;
+    }
+    void kicksFollowTheLines()
+    {
+        QFETCH(std::vector<int>, removed);
+        QFETCH(bool, sentHead);
+        QFETCH(bool, headAnswered);
+        // Lines that name a slot as the server reads them, and lines that only look like it.
+        const QStringList pattern {"clientkick 2",     "say \"Kicking : Al\"", "clientkick 3",  "CLIENTKICK \"4\"",
+                                   "clientkick 2",     " clientkick\t5 // x",  "clientkick +6", "clientkick 7x",
+                                   "say clientkick 8", "clientkick 99999",     "status",        "clientkick 0"};
+        QStringList lines;
+        for (int i = 0; lines.size() < 40; ++i)
+            lines << pattern.at(i % pattern.size());
+        SendQueue* q = filled(lines, this);
+        if (sentHead)
+            q->markHeadSent();
+        if (headAnswered) {
+            QVERIFY(q->RemoveFirst());
+            lines.removeFirst();
+            for (int& row : removed)
+                --row;
+            std::erase_if(removed, [](int row) { return row < 0; });
+        }
+        q->removeLines(removed);
+        for (auto row = removed.rbegin(); row != removed.rend(); ++row) {
+            if (!(*row == 0 && q->headSent()))
+                lines.removeAt(*row);
+        }
+        QCOMPARE(q->entries(), lines);
+        QSet<qint16> kicked;
+        for (int i = 0; i < q->size(); ++i) {
+            QCOMPARE(q->kickedSlotAt(i), kickedSlot(q->at(i)));
+            if (const std::optional<qint16> slot = kickedSlot(lines.at(i)))
+                kicked.insert(*slot);
+        }
+        for (qint16 slot = -1; slot <= 10; ++slot)
+            QVERIFY2(q->kickQueued(slot) == kicked.contains(slot), qPrintable(QString::number(slot)));
+        QCOMPARE(q->holdsKicks(), !kicked.isEmpty());
     }
 
     void headOfAnEmptiedQueueStartsUnsent()
