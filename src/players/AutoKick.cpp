@@ -125,9 +125,12 @@ bool KickIfHighPing(WindowState& st, SendQueue& queue, const PingRule& rule, con
     else
         PingHistory::ClearPingStrikes(st.pingHistory, slot, st.pingKickFlag);
     if (rule.kick && st.pingKickFlag) {
+        // The ping goes in as the server sent the field, stripped as the name is: a field with carriage
+        // returns after its digits still reads as a number.
         if (!zombie && !queue.kickQueued(slot))
             queueKick(queue,
-                      kPingAnnouncement + StripCommandChars(name) + QStringLiteral(" for High ping of : ") + ping,
+                      kPingAnnouncement + StripCommandChars(name) + QStringLiteral(" for High ping of : ")
+                          + StripCommandChars(ping),
                       slot);
         PingHistory::ClearPingStrikes(st.pingHistory, slot, st.pingKickFlag);
     }

@@ -761,6 +761,9 @@ private Q_SLOTS:
         QTest::newRow("limit of ten digits")
             << "0000000100" << QByteArray("101") << true << 4 << true << "000" << QString();
         QTest::newRow("limit not a number") << "1OO" << QByteArray("500") << true << 4 << false << "000" << QString();
+        // A lone CR does not end a row, and the field still reads as a number: it must not reach the line.
+        QTest::newRow("ping field with carriage returns")
+            << "100" << QByteArray("336\r\r") << true << 4 << true << "000" << QString();
     }
     void highPing()
     {
@@ -779,7 +782,8 @@ private Q_SLOTS:
             rig.queue.appendDirect(waiting);
         for (int i = 0; i < replies; ++i)
             rig.reply(statusReply({row(11, ping, "Ann", "1.1.1.1:1")}));
-        const QString shownPing = ping.startsWith("CNCT") || ping.startsWith("ZMBI") ? "999" : ping;
+        const QString shownPing
+            = ping.startsWith("CNCT") || ping.startsWith("ZMBI") ? "999" : QString::fromLatin1(ping).remove(u'\r');
         const QStringList expected = (waiting.isEmpty() ? QStringList {} : QStringList {waiting})
             + (kicked ? QStringList {"say Kicking : Ann for High ping of : " + shownPing, "clientkick 11"}
                       : QStringList {});
