@@ -61,6 +61,20 @@ void queueKick(SendQueue& queue, const QString& announcement, qint16 slot)
     queue.AddToQueue(QLatin1String("clientkick ") + QString::number(slot));
 }
 
+// The server ends a line at "//" outside double quotes. The high-ping announcement carries the name
+// unquoted, so no two slashes may meet there, not even where a stripped character stood between them.
+QString unquotedName(const QString& name)
+{
+    const QString stripped = StripCommandChars(name);
+    QString out;
+    out.reserve(stripped.size());
+    for (const QChar c : stripped) {
+        if (c != u'/' || !out.endsWith(u'/'))
+            out.append(c);
+    }
+    return out;
+}
+
 } // namespace
 
 QString menuKickAnnouncement(const QString& name)
@@ -129,7 +143,7 @@ bool KickIfHighPing(WindowState& st, SendQueue& queue, const PingRule& rule, con
         // returns after its digits still reads as a number.
         if (!zombie && !queue.kickQueued(slot))
             queueKick(queue,
-                      kPingAnnouncement + StripCommandChars(name) + QStringLiteral(" for High ping of : ")
+                      kPingAnnouncement + unquotedName(name) + QStringLiteral(" for High ping of : ")
                           + StripCommandChars(ping),
                       slot);
         PingHistory::ClearPingStrikes(st.pingHistory, slot, st.pingKickFlag);

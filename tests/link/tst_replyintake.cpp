@@ -855,6 +855,31 @@ private Q_SLOTS:
         QCOMPARE(PingHistory::PingCheck(rig.st.pingHistory, 1), QStringLiteral("000"));
     }
 
+    // The high-ping announcement carries the name outside quotes, where "//" would start a comment on
+    // the server and swallow the rest of the line; a quote stripped between two slashes makes one too.
+    void highPingAnnouncementKeepsItsWholeLine_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("announced");
+        QTest::newRow("two slashes") << QByteArray("a//b") << "a/b";
+        QTest::newRow("a run of slashes") << QByteArray("x///quit") << "x/quit";
+        QTest::newRow("slashes alone") << QByteArray("//") << "/";
+        QTest::newRow("slashes joined by a stripped quote") << QByteArray("a/\"/b") << "a/b";
+        QTest::newRow("slashes apart stay") << QByteArray("a/b/c") << "a/b/c";
+    }
+    void highPingAnnouncementKeepsItsWholeLine()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, announced);
+        Rig rig;
+        rig.slots_(4);
+        rig.host.check1 = true;
+        for (int i = 0; i < 4; ++i)
+            rig.reply(statusReply({row(1, "400", name, "8.8.8.8:1")}));
+        QCOMPARE(rig.queue.entries(),
+                 (QStringList {"say Kicking : " + announced + " for High ping of : 400", "clientkick 1"}));
+    }
+
     void userInformation_data()
     {
         QTest::addColumn<QByteArray>("reply");
