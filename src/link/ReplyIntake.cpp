@@ -12,7 +12,9 @@
 #include "players/StatusTable.h"
 
 #include <QStringView>
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace keldrin {
 
@@ -30,6 +32,39 @@ bool replyStartsWith(const QString& replyText, QLatin1String word)
 // No status table of a server with the most slots a server allows comes near this; past it, what is
 // gathered is no table.
 constexpr qsizetype kMaxTableChars = 1 << 20;
+
+// The slots that more than one row of a status table names. The server lists each slot once, but it
+// prints names raw: a name that holds a line feed makes the rest of its row read as a row of another
+// slot, one that carries its own player's address.
+QSet<qint16> slotsListedTwice(QStringView text, qint32 breaks, qint16 slotCount)
+{
+    // A slot outside the list ends the table where its row stands: only the list's slots are counted.
+    std::vector<bool> seen(size_t(std::max<qint16>(slotCount, 0)));
+    QSet<qint16> twice;
+    qsizetype at = 0;
+    for (qint32 line = 0; line < breaks - 1; ++line) {
+        const qsizetype end = text.indexOf(kCrLf, at);
+        const QStringView current = text.mid(at, end - at);
+        at = end + kCrLf.size();
+        if (line < 4)
+            continue;
+        if (current.isEmpty())
+            break;
+        qsizetype first = 0;
+        while (first < current.size() && current.at(first) == u' ')
+            ++first;
+        qsizetype last = current.indexOf(u' ', first);
+        if (last < 0)
+            last = current.size();
+        const std::optional<qint16> slot = slotNumber(current.mid(first, last - first));
+        if (!slot || *slot < 0 || size_t(*slot) >= seen.size())
+            continue;
+        if (seen[size_t(*slot)])
+            twice.insert(*slot);
+        seen[size_t(*slot)] = true;
+    }
+    return twice;
+}
 
 // The pieces of the text cut at double quotes: the second (the key) and the fourth (the value).
 // A piece that the text does not have stays empty.
@@ -252,6 +287,7 @@ void ReplyIntake::ParseStatus(const QString& text)
     // Rows are the lines from 4 up to the one before the closing empty line: lines 4 to B-2, where
     // B counts the line breaks. A table that lacks the closing empty line loses its last row.
     const qint32 breaks = fCount(text, kCrLf);
+    const QSet<qint16> listedTwice = slotsListedTwice(text, breaks, st.maxClients);
     QStringView rest(text);
     std::optional<RowRules> rules; // read from the window once, when the first row needs them
     for (qint32 line = 0; line < breaks - 1; ++line) {
@@ -260,14 +296,14 @@ void ReplyIntake::ParseStatus(const QString& text)
         rest = rest.mid(end + kCrLf.size());
         if (line < 4)
             continue;
-        if (!ParseStatusRow(current, rules))
+        if (!ParseStatusRow(current, rules, listedTwice))
             return;
     }
     if (const auto map = statusMapName(text))
         selectMap(*map);
 }
 
-bool ReplyIntake::ParseStatusRow(QStringView line, std::optional<RowRules>& rules)
+bool ReplyIntake::ParseStatusRow(QStringView line, std::optional<RowRules>& rules, const QSet<qint16>& listedTwice)
 {
     const std::optional<StatusLine> cut = cutStatusLine(line);
     if (!cut)
@@ -277,6 +313,10 @@ bool ReplyIntake::ParseStatusRow(QStringView line, std::optional<RowRules>& rule
         return false;
     if (!rules)
         rules.emplace(RowRules {BanList(m_host.bans()), PingRule {m_host.minPingText(), m_host.highPingKick()}});
+    // One of the rows is not the slot's own, and nothing tells which: neither may kick or strike. A
+    // ping that is no number still ends the table, as it does for every other row.
+    if (listedTwice.contains(*slot))
+        return rules->ping.limit && wholeNumber(cut->ping);
     const bool zombie = cut->state == StatusLine::State::Zombie;
     KickIfBanned(st, m_queue, rules->bans, cut->ip, cut->name, *slot, zombie);
     return KickIfHighPing(st, m_queue, rules->ping, cut->ping, cut->name, *slot, zombie);

@@ -9,6 +9,7 @@
 #include "players/PlayerList.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -91,7 +92,7 @@ private:
     void pairWithHead(const std::optional<QString>& wholeTable, bool partOfTable);
     void dropKicksOfChangedSlots(const QString& wholeTable);
     void handleCvar(const QString& crlfText);
-    bool ParseStatusRow(QStringView line, std::optional<RowRules>& rules);
+    bool ParseStatusRow(QStringView line, std::optional<RowRules>& rules, const QSet<qint16>& listedTwice);
     void selectMap(const QString& name);
 
     WindowState& st;

@@ -855,6 +855,36 @@ private Q_SLOTS:
         QCOMPARE(PingHistory::PingCheck(rig.st.pingHistory, 1), QStringLiteral("000"));
     }
 
+    // The server prints a name raw: one that holds a line feed makes the rest of its row read as a row of
+    // its own, naming any slot, with the address of the row it was cut from. A table that lists a slot
+    // twice cannot tell who holds it, and no automatic kick of that slot follows.
+    void slotListedTwiceIsNotKicked_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("rows");
+        QTest::addColumn<QStringList>("queued");
+        const QByteArray eve = row(3, "40", "Eve", "6.6.6.6:2");
+        const QStringList eveKicked {"say \"kicking :Eve for Banned IP !\"", "clientkick 3"};
+        QTest::newRow("banned name forges the next slot, a banned player after")
+            << QList<QByteArray> {row(1, "40", "a 0 8.8.8.8:1 0 0\n2 0 50 x", "6.6.6.6:1"),
+                                  row(2, "40", "Victim", "5.5.5.5:1"), eve}
+            << eveKicked;
+        QTest::newRow("banned name forges an earlier slot")
+            << QList<QByteArray> {row(0, "40", "Victim", "5.5.5.5:1"),
+                                  row(2, "40", "a 0 8.8.8.8:1 0 0\n0 0 50 x", "6.6.6.6:1"), eve}
+            << eveKicked;
+        QTest::newRow("every slot once") << QList<QByteArray> {row(0, "40", "Victim", "5.5.5.5:1"), eve} << eveKicked;
+    }
+    void slotListedTwiceIsNotKicked()
+    {
+        QFETCH(QList<QByteArray>, rows);
+        QFETCH(QStringList, queued);
+        Rig rig;
+        rig.slots_(4);
+        rig.host.banList = {"6.6.6.6"};
+        rig.reply(statusReply(rows));
+        QCOMPARE(rig.queue.entries(), queued);
+    }
+
     // The high-ping announcement carries the name outside quotes, where "//" would start a comment on
     // the server and swallow the rest of the line; a quote stripped between two slashes makes one too.
     void highPingAnnouncementKeepsItsWholeLine_data()
