@@ -160,8 +160,9 @@ ORACLE bool isPingSay(QStringView command)
     constexpr QStringView kMiddle = u" for High ping of : ";
     if (!command.startsWith(kFront))
         return false;
+    // The name stands unquoted here, where "//" would end the line.
     const QStringView rest = command.sliced(kFront.size());
-    return plainText(rest) && rest.contains(kMiddle);
+    return plainText(rest) && rest.contains(kMiddle) && !rest.contains(u"//");
 }
 
 ORACLE void checkKickCommand(const QString& command)
