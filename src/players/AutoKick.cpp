@@ -53,11 +53,13 @@ const QString kMenuAnnouncement = QStringLiteral("say \"Kicking : ");
 
 // One kick per slot at a time: a table that comes while a kick waits in the queue, or waits for the
 // table that shows whether it ran, must not queue another, which would kick whoever has the slot next.
-void queueKick(SendQueue& queue, const QString& announcement, qint16 slot)
+// The announcement is written only then: a banned player stays in every table until the kick runs.
+template<typename Announcement>
+void queueKick(SendQueue& queue, qint16 slot, Announcement announcement)
 {
     if (queue.kickQueued(slot))
         return;
-    queue.AddToQueue(announcement);
+    queue.AddToQueue(announcement());
     queue.AddToQueue(QLatin1String("clientkick ") + QString::number(slot));
 }
 
@@ -115,10 +117,10 @@ void KickIfBanned(WindowState& st, SendQueue& queue, const BanList& bans, const 
 {
     st.banMatchFlag = 0;
     FindBan(IP, bans, st.banMatchFlag);
-    // Asked before the announcement is written: a banned player stays in every table until the kick runs.
-    if (!st.banMatchFlag || zombie || queue.kickQueued(slot))
+    if (!st.banMatchFlag || zombie)
         return;
-    queueKick(queue, kBanAnnouncement + StripCommandChars(name) + QStringLiteral(" for Banned IP !\""), slot);
+    queueKick(queue, slot,
+              [&name] { return kBanAnnouncement + StripCommandChars(name) + QStringLiteral(" for Banned IP !\""); });
 }
 
 PingRule::PingRule(const QString& minPingText, bool kick)
@@ -141,11 +143,11 @@ bool KickIfHighPing(WindowState& st, SendQueue& queue, const PingRule& rule, con
     if (rule.kick && st.pingKickFlag) {
         // The ping goes in as the server sent the field, stripped as the name is: a field with carriage
         // returns after its digits still reads as a number.
-        if (!zombie && !queue.kickQueued(slot))
-            queueKick(queue,
-                      kPingAnnouncement + unquotedName(name) + QStringLiteral(" for High ping of : ")
-                          + StripCommandChars(ping),
-                      slot);
+        if (!zombie)
+            queueKick(queue, slot, [&name, &ping] {
+                return kPingAnnouncement + unquotedName(name) + QStringLiteral(" for High ping of : ")
+                    + StripCommandChars(ping);
+            });
         PingHistory::ClearPingStrikes(st.pingHistory, slot, st.pingKickFlag);
     }
     return true;
