@@ -5,7 +5,7 @@
 // with a status reply and with a console line, paint included.
 #include "Form1.h"
 #include "StatusTables.h"
-#include "link/ReplyIntake.h"
+#include "session/ReplyIntake.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
 #include "Form1Controls.h"

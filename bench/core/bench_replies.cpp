@@ -4,7 +4,7 @@
 // The reply handling without a window: what one status reply costs in the core, and its parts.
 #include "StatusTables.h"
 #include "link/ConsoleBuffer.h"
-#include "link/ReplyIntake.h"
+#include "session/ReplyIntake.h"
 #include "link/SendQueue.h"
 #include "link/WindowState.h"
 #include "players/PingHistory.h"

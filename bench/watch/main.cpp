@@ -18,7 +18,8 @@
 // the status that answered it: the median over every row and round, and the slowest row of a round
 // (the last of N tables handled), median over the rounds.
 #include "Form1.h"
-#include "link/ServerWatch.h"
+#include "session/ServerSession.h"
+#include "session/ServerWatch.h"
 #include "platform/fake/FakePlatform.h"
 #include "Form1Controls.h"
 
@@ -121,7 +122,7 @@ int main(int argc, char** argv)
     });
     // Connected after the window's own handler, so it runs once the row has been filled.
     QObject::connect(&watch, &ServerWatch::serverChanged, [&](const QString& name) {
-        const WatchedServer* watcher = watch.watcher(name);
+        const ServerSession* watcher = watch.watcher(name);
         if (!watcher || !watcher->lastStatusAt().isValid() || shown.value(name) == watcher->lastStatusAt())
             return;
         shown.insert(name, watcher->lastStatusAt());
@@ -149,7 +150,7 @@ int main(int argc, char** argv)
     roundSlowest = -1;
 
     quint64 datagramsBefore = 0;
-    for (const WatchedServer* watcher : watch.watchers())
+    for (const ServerSession* watcher : watch.watchers())
         datagramsBefore += watcher->datagramsReceived();
     const Usage before = usage();
     Usage after;
@@ -157,7 +158,7 @@ int main(int argc, char** argv)
     // Taken before quitting: quitting closes the window, which stops the watchers.
     QTimer::singleShot(seconds * 1000, &app, [&] {
         after = usage();
-        for (const WatchedServer* watcher : watch.watchers())
+        for (const ServerSession* watcher : watch.watchers())
             datagrams += watcher->datagramsReceived();
         app.quit();
     });

@@ -4,9 +4,11 @@
 #include "Form1.h"
 
 #include "link/RconDatagram.h"
+#include "Form1Replies.h"
 #include "link/RconLink.h"
+#include "session/ServerSession.h"
 #include "link/SendQueue.h"
-#include "link/ServerWatch.h"
+#include "session/ServerWatch.h"
 #include "platform/Platform.h"
 #include "Form1Controls.h"
 
@@ -83,10 +85,11 @@ Form1::Form1(Platform& platform, const QString& settingsFolder, QWidget* parent,
     m_starMask->setParent(this);
     maskPasswordBoxes();
 
-    m_queue = new SendQueue(this);
-
-    Winsock1 = new RconLink(this);
-    Winsock1->setObjectName(QStringLiteral("Winsock1"));
+    // Every server the window talks to is a session of the watch, the one before the first Go too:
+    // lines queued then go to the server that Go opens.
+    m_replies = new Form1Replies(*this);
+    m_watch = new ServerWatch(*m_replies, this);
+    showSession(m_watch->open());
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -155,7 +158,7 @@ void Form1::buildPanel()
     maskPasswordBoxes();
     for (QScrollBar* bar : {ui->VScroll1, ui->VScroll2, ui->VScroll3, ui->VScroll4})
         raiseWithUpArrow(bar);
-    ui->Queue->setModel(m_queue);
+    ui->Queue->setModel(&queue());
 
     setupLink();
     setupReplies();
@@ -201,14 +204,13 @@ Form1::~Form1()
 
 void Form1::Form_Load()
 {
-    st.pingKickFlag = 0;
+    state().pingKickFlag = 0;
     LoadSettings();
-    st.scriptIdleSeconds = 87;
-    st.rotatorIndex = 0;
-    st.rotatorSeconds = 1;
+    state().scriptIdleSeconds = 87;
+    state().rotatorIndex = 0;
+    state().rotatorSeconds = 1;
     setOuterWidth(kCompactOuterWidth);
     initPlayerListBackground();
-    st.rconPrefix = rconPrefix();
     sizePlayerColumns();
     showLinkState();
 }
@@ -230,7 +232,6 @@ void Form1::closeEvent(QCloseEvent* event)
     // run underneath a window that is going away.
     Timer1->stop();
     KeyStroke->stop();
-    Winsock1->close();
     m_watch->stopAll();
     Form_Unload();
     event->accept();

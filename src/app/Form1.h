@@ -4,11 +4,13 @@
 #pragma once
 
 #include "link/CommandHistory.h"
+#include "link/ConsoleBuffer.h"
 #include "link/LinkMonitor.h"
 #include "link/WindowState.h"
 #include "settings/SavedServers.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -60,9 +62,11 @@ public:
     /// store's reads; settings read at start are in its controls before it returns. Once only.
     void buildPanel();
     bool panelBuilt() const { return m_panelBuilt; }
-    WindowState& state() { return st; }
-    SendQueue& queue() { return *m_queue; }
-    RconLink& link() { return *Winsock1; }
+    /// The server the window shows: the link, queue, console, player and map lists are its own.
+    class ServerSession& session() { return *m_session; }
+    WindowState& state();
+    SendQueue& queue();
+    RconLink& link();
     QTimer& timer1() { return *Timer1; }
     QTimer& keyStroke() { return *KeyStroke; }
     Platform& platform() { return m_platform; }
@@ -81,6 +85,8 @@ public:
     bool SendRcon(const QString& command); // true when the datagram went out
     void Winsock1_Error();
     void AddToQueue(const QString& command);
+    /// Queues a line of the window's without pruning the status polls (user information, say).
+    void appendWindowLine(const QString& command);
     void SendFirst();
     void RemoveFirst();
     void Timer1_Timer();
@@ -95,6 +101,9 @@ public:
     /// The reply handling's core (console text, player list, map list), which the window mirrors.
     class ReplyIntake& replyIntake();
     void showConsoleChange();
+    void showConsoleChange(const ConsoleBuffer::Change& change);
+    /// A line of the program's own in the console, as a reply is shown.
+    void appendConsoleLine(const QString& line);
     void showMapList();
     // (end of replies)
 
@@ -181,15 +190,17 @@ public:
     /// Runs action now; or, when one of boxes is empty while its stored password is still on its
     /// way, once the store has answered for all of them (within its time-out). A later call for the
     /// same button replaces one still waiting.
+    /// What action queues goes to the server the window showed when the button was pressed, or
+    /// nowhere once the window has left that server for good; Go (forServer false) is not bound so.
     void whenPasswordsKnown(const QObject* button, std::initializer_list<QLineEdit*> boxes,
-                            std::function<void()> action);
+                            std::function<void()> action, bool forServer = true);
     /// Forgets the action of button that is waiting for passwords.
     void cancelWaiting(const QObject* button);
 
     // --- beyond the original window (set up, loaded and saved in Form1_additions.cpp): the link's
     // state in words (Form1_linkstate.cpp), the typed boxes' history (Form1_history.cpp), saved
     // servers (Form1_servers.cpp), bans typed by hand and copying from the player list (Form1_bans.cpp)
-    LinkMonitor& linkMonitor() { return m_linkMonitor; }
+    LinkMonitor& linkMonitor();
     void showLinkState();
     /// The history of Text1 (0) or ConsoleSay (1).
     CommandHistory& history(int box) { return m_history[box]; }
@@ -244,9 +255,8 @@ private:
     std::unique_ptr<Form1Controls> ui;
     Platform& m_platform;
     QString m_settingsFolder;
-    WindowState st;
-    SendQueue* m_queue = nullptr;
-    RconLink* Winsock1 = nullptr;
+    class ServerSession* m_session = nullptr; // the one the window shows, owned by m_watch
+    QList<QMetaObject::Connection> m_sessionConnections;
     QTimer* Timer1 = nullptr;
     QTimer* KeyStroke = nullptr;
     bool m_unloaded = false;
@@ -305,7 +315,14 @@ private:
         const QObject* button;
         QList<const QLineEdit*> boxes;
         std::function<void()> action;
+        /// The server the window showed when the button was pressed: what the action queues goes there.
+        QPointer<class ServerSession> session;
+        QString address;
     };
+    /// While a waiting action runs: the server its lines are queued for, when the window shows another.
+    class ServerSession* m_queueFor = nullptr;
+    /// Lines the window queued for a watched server it does not send for wait aside until Go.
+    void holdWhileStopped();
     QList<WaitingAction> m_waitingForPasswords;
     // (end)
 
@@ -333,6 +350,12 @@ private:
     bool chooseSavedServer(const QString& name);
     void copyPlayer(int column);
     void setupWatch();
+    /// The window shows session from now on: its console, lists and state, and its replies arrive here.
+    void showSession(class ServerSession* session);
+    /// Go for the address as it was when Go was pressed.
+    void goTo(const QString& address);
+    /// A reply of the shown session was handled: the window mirrors what it changed.
+    void showReply(const QByteArray& datagram, int outcome);
     void watchSavedServers();
     bool serversShown() const;
     void showServerRow(const QString& name);
@@ -340,7 +363,6 @@ private:
     void logServers(const QString& line);
     /// A line typed in a box: into the window's queue, or with toAll ticked to every server.
     void queueTyped(const QString& command, const QCheckBox* toAll);
-    LinkMonitor m_linkMonitor;
     QString m_shownLinkText;
     QString m_shownLinkColour;
     bool m_shownStale = false;

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "link/ReplyIntake.h"
+#include "session/ReplyIntake.h"
 
 #include <QObject>
 #include <QStringList>
@@ -12,8 +12,8 @@ namespace keldrin {
 
 class Form1;
 
-/// The window's side of the reply handling: it answers the core's questions from the controls
-/// and the platform, and holds the core that the window mirrors.
+/// The window's side of the reply handling: it answers the core's questions from the controls and
+/// the platform, for every server session, and remembers what of the shown one the window mirrors.
 class Form1Replies : public QObject, public ReplyHost
 {
     Q_OBJECT
@@ -27,7 +27,6 @@ public:
     QStringList bans() override;
     void showUserInfo(const QString& dump) override;
 
-    ReplyIntake intake;
     /// The map list as the window last showed it.
     quint64 mapListRevision = 0;
     QStringList mapListShown;

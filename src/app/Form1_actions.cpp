@@ -5,7 +5,7 @@
 
 #include "ListSelection.h"
 #include "link/SendQueue.h"
-#include "players/AutoKick.h"
+#include "session/AutoKick.h"
 #include "players/CommandText.h"
 #include "players/StatusTable.h"
 #include "Form1Controls.h"
@@ -100,7 +100,7 @@ void Form1::setupActions()
 void Form1::ListView1_DblClick()
 {
     if (QTreeWidgetItem* row = chosenPlayerRow(tr("no user information asked for")))
-        m_queue->appendDirect(QStringLiteral("dumpuser \"%1\"").arg(StripCommandChars(row->text(2))));
+        appendWindowLine(QStringLiteral("dumpuser \"%1\"").arg(StripCommandChars(row->text(2))));
 }
 
 void Form1::ListView1_MouseDown()
@@ -149,7 +149,7 @@ void Form1::mnuKick_Click()
     if (!row)
         return;
     // A second kick of the slot would go out after the first has emptied it, to whoever comes next.
-    if (const std::optional<qint16> slot = slotNumber(row->text(0)); slot && m_queue->kickQueued(*slot)) {
+    if (const std::optional<qint16> slot = slotNumber(row->text(0)); slot && queue().kickQueued(*slot)) {
         ui->PlayerActionHint->setText(tr("%1: a kick is waiting already").arg(row->text(2)));
         return;
     }

@@ -83,7 +83,11 @@ QListWidget* Form1::scriptList(int key) const
 
 void Form1::KeyStroke_Timer()
 {
-    pollHotkeys(m_platform, st, *m_queue, [this](int key) { return linesOf(*scriptList(key)); });
+    {
+        const SendQueue::WindowLines window(queue());
+        pollHotkeys(m_platform, state(), queue(), [this](int key) { return linesOf(*scriptList(key)); });
+    }
+    holdWhileStopped();
 }
 
 void Form1::foregroundChanged()

@@ -17,9 +17,9 @@ const QColor kStaleRow(128, 128, 128);
 class PlayerListToolTip : public QObject
 {
 public:
-    PlayerListToolTip(QObject* parent, const LinkMonitor& monitor)
-        : QObject(parent)
-        , m_monitor(monitor)
+    explicit PlayerListToolTip(Form1& window)
+        : QObject(&window)
+        , m_window(window)
     {
     }
 
@@ -28,7 +28,7 @@ protected:
     {
         if (event->type() != QEvent::ToolTip)
             return QObject::eventFilter(watched, event);
-        const QString tip = m_monitor.playerListToolTip();
+        const QString tip = m_window.linkMonitor().playerListToolTip();
         if (tip.isEmpty())
             QToolTip::hideText();
         else
@@ -37,19 +37,19 @@ protected:
     }
 
 private:
-    const LinkMonitor& m_monitor;
+    Form1& m_window;
 };
 } // namespace
 
 void Form1::setupLinkState()
 {
-    ui->ListView1->viewport()->installEventFilter(new PlayerListToolTip(this, m_linkMonitor));
+    ui->ListView1->viewport()->installEventFilter(new PlayerListToolTip(*this));
     showLinkState();
 }
 
 void Form1::showLinkState()
 {
-    const QString text = m_linkMonitor.text();
+    const QString text = linkMonitor().text();
     if (text != m_shownLinkText) {
         m_shownLinkText = text;
         ui->LinkState->setText(text);
@@ -58,7 +58,7 @@ void Form1::showLinkState()
     }
     // The text changes every second while a server answers ("last reply N s ago"), the colour only
     // with the state: a new style sheet re-polishes the label and costs more than its repaint.
-    const QString colourName = m_linkMonitor.colour();
+    const QString colourName = linkMonitor().colour();
     if (colourName != m_shownLinkColour) {
         m_shownLinkColour = colourName;
         // Coloured words on a tint of the same colour; the words alone say it all.
@@ -81,7 +81,7 @@ void Form1::applyStalePlayers()
 {
     // A rebuild of the rows (a new server's slot count) gives them the usual colour again.
     QTreeWidget* view = ui->ListView1;
-    const bool stale = m_linkMonitor.playersStale();
+    const bool stale = linkMonitor().playersStale();
     const QTreeWidgetItem* first = view->topLevelItem(0);
     const bool rowsShowStale = first && first->foreground(0).color() == kStaleRow;
     if (stale == m_shownStale && (!first || rowsShowStale == stale))

@@ -37,21 +37,21 @@ void Form1::initPlayerListBackground()
 
 bool Form1::InitList(qint16 sv_maxclients)
 {
-    const bool ok = m_replies->intake.InitList(sv_maxclients);
+    const bool ok = replyIntake().InitList(sv_maxclients);
     showPlayerList();
     return ok;
 }
 
 bool Form1::Add2List(qint16 IDNumber, const QString& ping, const QString& Nick, const QString& IP)
 {
-    const bool ok = m_replies->intake.players().Add2List(IDNumber, ping, Nick, IP);
+    const bool ok = replyIntake().players().Add2List(IDNumber, ping, Nick, IP);
     showPlayerList();
     return ok;
 }
 
 QString Form1::PingCheck(qint16 IDNumber)
 {
-    return PingHistory::PingCheck(st.pingHistory, IDNumber);
+    return PingHistory::PingCheck(state().pingHistory, IDNumber);
 }
 
 qint32 Form1::fCount(const QString& sString, const QString& sDelim)
@@ -66,7 +66,7 @@ void Form1::VScroll4_Change()
 
 void Form1::showPlayerList()
 {
-    PlayerList& players = m_replies->intake.players();
+    PlayerList& players = replyIntake().players();
     QTreeWidget* view = ui->ListView1;
     if (players.generation() != m_playerListGeneration) {
         // The list is rebuilt from nothing for every status reply: no selection survives it.

@@ -6,6 +6,7 @@
 #include "Form1Replies.h"
 #include "MessageBox.h"
 #include "link/RconLink.h"
+#include "session/ServerSession.h"
 #include "link/SendQueue.h"
 #include "platform/Platform.h"
 #include "players/CommandText.h"
@@ -20,7 +21,6 @@ namespace keldrin {
 
 Form1Replies::Form1Replies(Form1& window)
     : QObject(&window)
-    , intake(window.state(), window.queue(), *this)
     , m_window(window)
 {
 }
@@ -63,8 +63,6 @@ void Form1Replies::showUserInfo(const QString& dump)
 
 void Form1::setupReplies()
 {
-    m_replies = new Form1Replies(*this);
-    connect(Winsock1, &RconLink::datagramReceived, this, [this](const QByteArray& d) { Winsock1_DataArrival(d); });
     connect(ui->Text1, &QLineEdit::returnPressed, this, [this] { Text1_KeyDown(13); });
     connect(ui->ConsoleSay, &QLineEdit::returnPressed, this, [this] { ConsoleSay_KeyPress(13); });
     connect(ui->Main->document(), &QTextDocument::contentsChange, this,
@@ -82,7 +80,7 @@ void Form1::Main_UserEdit(int position, int removed, int added)
     typed.setPosition(qMin(position, console->characterCount() - 1));
     typed.setPosition(qMin(position + added, console->characterCount() - 1), QTextCursor::KeepAnchor);
     const qsizetype breaks = typed.selectedText().count(QChar::ParagraphSeparator);
-    if (m_replies->intake.console().userEdited(removed, added + breaks)) {
+    if (replyIntake().console().userEdited(removed, added + breaks)) {
         const QScopedValueRollback writing(m_replies->writingConsole, true);
         ui->Main->clear();
     }
@@ -90,20 +88,23 @@ void Form1::Main_UserEdit(int position, int removed, int added)
 
 ReplyIntake& Form1::replyIntake()
 {
-    return m_replies->intake;
+    return m_session->intake();
 }
 
 void Form1::Winsock1_DataArrival(const QByteArray& datagram)
 {
-    const ReplyIntake::Outcome outcome = m_replies->intake.handleDatagram(datagram);
+    m_session->handleDatagram(datagram);
+}
+
+void Form1::showReply(const QByteArray&, int outcome)
+{
     showConsoleChange();
     showPlayerList();
     showMapList();
-    m_linkMonitor.reply(datagram, QDateTime::currentDateTime());
     showLinkState();
-    if (outcome == ReplyIntake::Outcome::ConsoleFailed) {
+    if (ReplyIntake::Outcome(outcome) == ReplyIntake::Outcome::ConsoleFailed) {
         // No further datagram may arrive underneath the message.
-        Winsock1->close();
+        link().close();
         MessageBox::showHolding(this, QStringLiteral("reply-failed"), ReplyIntake::kConnectionError,
                                 [this] { close(); });
     }
@@ -111,7 +112,16 @@ void Form1::Winsock1_DataArrival(const QByteArray& datagram)
 
 void Form1::showConsoleChange()
 {
-    const ConsoleBuffer::Change& change = m_replies->intake.consoleChange();
+    showConsoleChange(replyIntake().consoleChange());
+}
+
+void Form1::appendConsoleLine(const QString& line)
+{
+    showConsoleChange(replyIntake().console().appendReply(line));
+}
+
+void Form1::showConsoleChange(const ConsoleBuffer::Change& change)
+{
     const QScopedValueRollback writing(m_replies->writingConsole, true);
     if (change.cleared) {
         ui->Main->clear();
@@ -133,13 +143,13 @@ void Form1::showConsoleChange()
 
 void Form1::FillMapList()
 {
-    m_replies->intake.FillMapList();
+    replyIntake().FillMapList();
     showMapList();
 }
 
 void Form1::showMapList()
 {
-    const MapListState& maps = m_replies->intake.mapList();
+    const MapListState& maps = replyIntake().mapList();
     if (maps.revision == m_replies->mapListRevision)
         return;
     m_replies->mapListRevision = maps.revision;

@@ -5,6 +5,7 @@
 
 #include "MessageBox.h"
 #include "platform/Platform.h"
+#include "session/ServerSession.h"
 #include "settings/FolderCredentialStore.h"
 #include "settings/ListFile.h"
 #include "settings/PasswordKeeper.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <algorithm>
@@ -249,8 +251,17 @@ void Form1::runWaitingActions()
             ++i;
             continue;
         }
-        const std::function<void()> action = m_waitingForPasswords.takeAt(i).action;
-        action();
+        const WaitingAction waiting = m_waitingForPasswords.takeAt(i);
+        if (!waiting.address.isEmpty() && !waiting.session) {
+            // Its server was left and let go meanwhile, with the lines queued for it.
+            appendConsoleLine(tr("Not sent to %1: the window left that server before the passwords came")
+                                  .arg(waiting.address));
+            continue;
+        }
+        const QScopedValueRollback target(m_queueFor,
+                                          waiting.session && waiting.session != m_session ? waiting.session.data()
+                                                                                          : nullptr);
+        waiting.action();
         if (m_unloaded)
             return;
     }
@@ -266,13 +277,13 @@ void Form1::showTakeOvers()
     QStringList names;
     for (const QString& key : keys)
         names << (key.startsWith(serverPrefix) ? tr("saved server %1").arg(key.mid(serverPrefix.size())) : key);
-    m_linkMonitor.setRemark(
+    linkMonitor().setRemark(
         tr("This copy took over the stored passwords that every copy shared: %1").arg(names.join(QLatin1String(", "))));
     showLinkState();
 }
 
 void Form1::whenPasswordsKnown(const QObject* button, std::initializer_list<QLineEdit*> boxes,
-                               std::function<void()> action)
+                               std::function<void()> action, bool forServer)
 {
     cancelWaiting(button);
     QList<const QLineEdit*> awaited;
@@ -283,7 +294,8 @@ void Form1::whenPasswordsKnown(const QObject* button, std::initializer_list<QLin
     if (awaited.isEmpty())
         action();
     else
-        m_waitingForPasswords.append({button, awaited, std::move(action)});
+        m_waitingForPasswords.append({button, awaited, std::move(action), forServer ? m_session : nullptr,
+                                      forServer ? m_session->address() : QString()});
 }
 
 void Form1::cancelWaiting(const QObject* button)

@@ -6,7 +6,8 @@
 #include "Form1Replies.h"
 #include "link/PasswordCommands.h"
 #include "link/RconDatagram.h"
-#include "link/ServerWatch.h"
+#include "session/ServerSession.h"
+#include "session/ServerWatch.h"
 #include "Form1Controls.h"
 
 #include <QKeyEvent>
@@ -59,7 +60,6 @@ private:
 
 void Form1::setupWatch()
 {
-    m_watch = new ServerWatch(*m_replies, this);
     connect(m_watch, &ServerWatch::logged, this, &Form1::logServers);
     connect(m_watch, &ServerWatch::serverChanged, this, [this](const QString& name) {
         if (serversShown())
@@ -163,17 +163,20 @@ void Form1::fillServerRow(QTreeWidgetItem* item, const SavedServer& server)
     auto slotText = [](int count, int slotCount) {
         return slotCount > 0 ? QStringLiteral("%1/%2").arg(count).arg(slotCount) : QString();
     };
-    if (sameServer(server.address, m_watch->focused())) {
-        // The window's own link serves it: its state, map and players are the window's.
-        state = QStringLiteral("window: ") + m_linkMonitor.brief();
-        map = replyIntake().lastStatusMap();
-        players = slotText(replyIntake().players().playerCount(), st.maxClients);
-        lastStatus = m_linkMonitor.lastStatusAt();
-    } else if (const WatchedServer* watcher = m_watch->watcher(server.name)) {
-        state = watcher->stateText();
-        map = watcher->map();
-        players = slotText(watcher->players(), watcher->slotCount());
-        lastStatus = watcher->lastStatusAt();
+    const ServerSession* session = m_watch->watcher(server.name);
+    if (!session && m_session->windowSending() && sameServer(server.address, m_session->address()))
+        session = m_session; // the window's own, not watched
+    if (session) {
+        state = session->stateText();
+        if (session == m_session && session->windowSending())
+            state = QStringLiteral("window: ") + state;
+        map = session->map();
+        players = slotText(session->players(), session->slotCount());
+        lastStatus = session->lastStatusAt();
+    } else if (const QString same = m_watch->duplicateOf(server.name); !same.isEmpty()) {
+        state = tr("same server as %1").arg(same);
+    } else if (server.watched) {
+        state = server.awaited ? QStringLiteral("waiting for its password") : QStringLiteral("no password stored");
     }
     const QString cells[] = {server.name, state, map, players, ageText(lastStatus, m_watch->now())};
     for (int column = NameColumn; column <= AgeColumn; ++column) {
@@ -202,14 +205,17 @@ void Form1::queueTyped(const QString& command, const QCheckBox* toAll)
         return;
     }
     QStringList reached;
-    if (m_linkMonitor.state() != LinkMonitor::State::NotConnected) {
+    if (m_session->windowSending()) {
         AddToQueue(command);
         reached << tr("the window's server");
     }
-    reached += m_watch->sendToAll(command);
-    m_watch->note(QStringLiteral("all"),
-                  reached.isEmpty() ? tr("%1: no server to send it to").arg(command)
-                                    : tr("%1: sent to %2").arg(command, reached.join(QLatin1String(", "))));
+    QStringList missed;
+    reached += m_watch->sendToAll(command, &missed);
+    QString said = reached.isEmpty() ? tr("%1: no server to send it to").arg(command)
+                                     : tr("%1: sent to %2").arg(command, reached.join(QLatin1String(", ")));
+    if (!missed.isEmpty())
+        said += tr("; not sent to %1 (not answering)").arg(missed.join(QLatin1String(", ")));
+    m_watch->note(QStringLiteral("all"), said);
 }
 
 } // namespace keldrin

@@ -49,6 +49,8 @@ QHostAddress RconLink::preferredAddress(const QList<QHostAddress>& addresses)
 void RconLink::close()
 {
     ++m_attempt;
+    m_peer.clear();
+    m_peerPort = 0;
     if (!m_socket)
         return;
     // Disconnect first: closing a socket can emit signals that must not reach the window again.
@@ -74,6 +76,9 @@ bool RconLink::connectTo(const QString& host, quint16 port, QString* error)
     const QHostAddress numeric(host);
     if (!numeric.isNull()) {
         m_socket->connectToHost(numeric, port);
+        m_peer = numeric;
+        m_peerPort = port;
+        Q_EMIT aimed();
         return true;
     }
     const quint64 attempt = m_attempt;
@@ -94,6 +99,9 @@ void RconLink::onLookedUp(quint64 attempt, quint16 port, const QList<QHostAddres
         return;
     }
     m_socket->connectToHost(address, port);
+    m_peer = address;
+    m_peerPort = port;
+    Q_EMIT aimed();
 }
 
 bool RconLink::isOpen() const
@@ -104,6 +112,16 @@ bool RconLink::isOpen() const
 quint16 RconLink::localPort() const
 {
     return m_socket ? m_socket->localPort() : 0;
+}
+
+QHostAddress RconLink::peerAddress() const
+{
+    return m_socket ? m_peer : QHostAddress();
+}
+
+quint16 RconLink::peerPort() const
+{
+    return m_socket && !m_peer.isNull() ? m_peerPort : 0;
 }
 
 bool RconLink::send(const QByteArray& datagram)

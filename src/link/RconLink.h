@@ -54,10 +54,16 @@ public:
     QAbstractSocket::SocketError lastError() const { return m_lastError; }
     /// The local port the system chose for the socket; 0 while closed.
     quint16 localPort() const;
+    /// The server's address and port the socket is aimed at: null until a name is looked up, and
+    /// while closed. Two spellings of one server (a name and its address) aim at the same peer.
+    QHostAddress peerAddress() const;
+    quint16 peerPort() const;
 
 Q_SIGNALS:
     void datagramReceived(const QByteArray& datagram);
     void errorOccurred(const QString& description);
+    /// The socket is aimed at the server (at once for a numeric address, after the lookup for a name).
+    void aimed();
 
 private:
     void readPending();
@@ -70,6 +76,8 @@ private:
     HostLookup m_lookup;
     /// Counts connectTo() and close(): the answer of a lookup that is no longer wanted is dropped.
     quint64 m_attempt = 0;
+    QHostAddress m_peer;
+    quint16 m_peerPort = 0;
 };
 
 } // namespace keldrin

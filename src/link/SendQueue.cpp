@@ -56,13 +56,27 @@ void SendQueue::appendDirect(const QString& command)
 {
     const int row = size();
     beginInsertRows({}, row, row);
-    m_entries.push_back({command, kickedSlot(command)});
+    m_entries.push_back({command, kickedSlot(command), m_origin});
     counted(m_entries.back(), +1);
     if (row == 0) {
         m_answeredBeforeHead.clear();
         newHead();
     }
     endInsertRows();
+}
+
+QStringList SendQueue::takeWindowLines()
+{
+    QStringList lines;
+    std::vector<int> rows;
+    for (int i = m_headSent ? 1 : 0; i < size(); ++i) {
+        if (m_entries[size_t(i)].origin == Origin::Window) {
+            rows.push_back(i);
+            lines.append(m_entries[size_t(i)].text);
+        }
+    }
+    removeLines(rows);
+    return lines;
 }
 
 void SendQueue::PruneStatus()

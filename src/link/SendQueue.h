@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace keldrin {
@@ -97,6 +98,30 @@ public:
     /// True when any kick is queued.
     bool holdsKicks() const { return !m_kicks.isEmpty(); }
 
+    /// Who queued a line: the server's session itself (its queries and polls, the automatic kicks) or
+    /// the window (what the administrator typed, clicked, scripted or rotated).
+    enum class Origin { Session, Window };
+    /// While one lives, the lines queued are the window's.
+    class WindowLines
+    {
+    public:
+        explicit WindowLines(SendQueue& queue)
+            : m_queue(queue)
+            , m_was(std::exchange(queue.m_origin, Origin::Window))
+        {
+        }
+        ~WindowLines() { m_queue.m_origin = m_was; }
+        WindowLines(const WindowLines&) = delete;
+        WindowLines& operator=(const WindowLines&) = delete;
+
+    private:
+        SendQueue& m_queue;
+        Origin m_was;
+    };
+    Origin originAt(int i) const { return m_entries.at(size_t(i)).origin; }
+    /// Removes the window's lines that wait unsent and gives them, oldest first.
+    QStringList takeWindowLines();
+
     /// "password x" and "sv_privatepassword x" shown with one '*' per character after the word.
     static QString displayText(const QString& entry);
 
@@ -107,10 +132,12 @@ private:
     {
         QString text;
         std::optional<qint16> kicked;
+        Origin origin = Origin::Session;
     };
     void counted(const Entry& entry, int change);
 
     std::deque<Entry> m_entries;
+    Origin m_origin = Origin::Session; // of the lines queued now
     int m_statusCount = 0;
     QHash<qint16, int> m_kicks; // queued kicks by slot
     bool m_headSent = false;

@@ -42,6 +42,8 @@ public:
     quint64 generation() const { return m_generation; }
     /// True once after the number of lines or of private lines changed: the view must be rebuilt.
     bool takeShapeChanged();
+    /// The next takeShapeChanged() says so: a view that shows this list from now on builds every row.
+    void markShapeChanged() { m_shapeChanged = true; }
     /// The lines whose cells changed since the last call (each once), when the shape did not change.
     std::vector<int> takeChangedSlots();
 

@@ -9,7 +9,7 @@
 #include "SavedServersMenu.h"
 #include "UdpPeer.h"
 #include "link/SendQueue.h"
-#include "link/ServerWatch.h"
+#include "session/ServerWatch.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/FolderCredentialStore.h"
 #include "Form1Controls.h"

@@ -6,7 +6,7 @@
 #include "MessageRecorder.h"
 #include "UdpPeer.h"
 #include "link/RconLink.h"
-#include "link/ReplyIntake.h"
+#include "session/ReplyIntake.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
 #include "Form1Controls.h"

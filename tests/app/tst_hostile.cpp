@@ -9,7 +9,7 @@
 #include "MessageBox.h"
 #include "UdpPeer.h"
 #include "link/RconLink.h"
-#include "link/ReplyIntake.h"
+#include "session/ReplyIntake.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
 #include "Form1Controls.h"

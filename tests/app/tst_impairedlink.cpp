@@ -12,7 +12,7 @@
 #include "ImpairRelay.h"
 #include "MessageRecorder.h"
 #include "SimServer.h"
-#include "link/ReplyIntake.h"
+#include "session/ReplyIntake.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
 #include "Form1Controls.h"

@@ -9,7 +9,8 @@
 #include "MessageBox.h"
 #include "RecordingSimServer.h"
 #include "link/SendQueue.h"
-#include "link/ServerWatch.h"
+#include "session/ServerSession.h"
+#include "session/ServerWatch.h"
 #include "platform/fake/FakePlatform.h"
 #include "settings/FolderCredentialStore.h"
 #include "Form1Controls.h"
@@ -61,13 +62,13 @@ class TestServers : public QObject
     {
         ms += 1000;
         w->serverWatch().tick();
-        if (w->linkMonitor().state() != LinkMonitor::State::NotConnected)
+        if (w->session().windowSending())
             w->Timer1_Timer();
         QTest::qWait(5);
         (void)QTest::qWaitFor(
             [this] {
-                for (const WatchedServer* watcher : w->serverWatch().watchers()) {
-                    if (watcher->name() != QLatin1String("gamma") && watcher->queue() && watcher->queue()->headSent())
+                for (const ServerSession* watcher : w->serverWatch().watchers()) {
+                    if (watcher->name() != QLatin1String("gamma") && watcher->isOpen() && watcher->queue().headSent())
                         return false;
                 }
                 return !w->queue().headSent();
@@ -163,14 +164,16 @@ private Q_SLOTS:
         QCOMPARE(w->controls().Rconpassword->text(), QStringLiteral("beta-pw"));
         QVERIFY(w->timer1().isActive());
         w->timer1().stop();
-        QVERIFY(w->serverWatch().watcher(QStringLiteral("beta"))->isPaused());
+        QVERIFY(w->serverWatch().watcher(QStringLiteral("beta"))->windowSending());
+        QCOMPARE(&w->session(), w->serverWatch().watcher(QStringLiteral("beta")));
         QVERIFY(cell("beta", 1).startsWith(QLatin1String("window: ")));
-        // Polled once, by the window alone: the start-up queries reach it once each.
+        // Polled once, by the window alone, on the link it had: no second start.
         const int ranBefore = int(beta->ran.size());
-        QVERIFY(tickUntil([this] { return cell("beta", 3) == QLatin1String("2/20"); }));
+        const int statusBefore = beta->count("status");
+        QVERIFY(tickUntil([&] { return beta->count("status") > statusBefore; }, 12));
         QCOMPARE(cell("beta", 1), QStringLiteral("window: answering"));
-        QCOMPARE(beta->ran.mid(ranBefore),
-                 (QList<QByteArray> {"sv_privateclients", "sv_maxclients", "sv_maplist", "status"}));
+        QCOMPARE(cell("beta", 3), QStringLiteral("2/20"));
+        QVERIFY(!beta->ran.mid(ranBefore).contains("sv_privateclients"));
 
         // Enter on alpha's row: alpha into the window, beta watched again.
         list()->setFocus();
@@ -179,18 +182,18 @@ private Q_SLOTS:
         QTest::keyClick(list(), Qt::Key_Return);
         w->timer1().stop();
         QCOMPARE(w->controls().Server->text(), alpha->address());
-        QVERIFY(w->serverWatch().watcher(QStringLiteral("alpha"))->isPaused());
-        QVERIFY(!w->serverWatch().watcher(QStringLiteral("beta"))->isPaused());
+        QVERIFY(w->serverWatch().watcher(QStringLiteral("alpha"))->windowSending());
+        QVERIFY(!w->serverWatch().watcher(QStringLiteral("beta"))->windowSending());
         QVERIFY(tickUntil([this] { return cell("beta", 1) == QLatin1String("answering"); }));
 
         // Closing stops every watcher: no socket is left.
         w->close();
-        for (const WatchedServer* watcher : w->serverWatch().watchers())
+        for (const ServerSession* watcher : w->serverWatch().watchers())
             QCOMPARE(watcher->localPort(), quint16(0));
         QVERIFY(!w->serverWatch().timer().isActive());
     }
 
-    void banIsKeptOnEveryWatchedServer()
+    void banIsKeptOnEveryServerSession()
     {
         alpha->sim.game().roster().append(test::simPlayer(3, "Mallory", "10.9.8.7", 43));
         beta->sim.game().roster().append(test::simPlayer(3, "Trent", "10.90.8.7", 43)); // near miss of the range
@@ -328,7 +331,7 @@ private Q_SLOTS:
         QCOMPARE(row("gamma")->checkState(0), Qt::Unchecked);
         QCOMPARE(row("delta")->checkState(0), Qt::Checked);
         QStringList watched;
-        for (const WatchedServer* watcher : w->serverWatch().watchers())
+        for (const ServerSession* watcher : w->serverWatch().watchers())
             watched << watcher->name();
         QCOMPARE(watched, (QStringList {"alpha", "beta", "delta"}));
         QVERIFY(tickUntil([this] { return cell("beta", 1) == QLatin1String("answering"); }));

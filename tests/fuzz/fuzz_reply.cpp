@@ -9,7 +9,7 @@
 // that state (slots, ping strikes, the queue, the console) carries from one datagram to the next. A
 // datagram that does not start with 0xFF gets the reply header put in front of it.
 #include "Oracle.h"
-#include "link/ReplyIntake.h"
+#include "session/ReplyIntake.h"
 #include "link/SendQueue.h"
 #include "link/WindowState.h"
 #include "players/PingHistory.h"

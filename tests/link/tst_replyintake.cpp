@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "CostGrowth.h"
-#include "link/ReplyIntake.h"
+#include "session/ReplyIntake.h"
 #include "link/SendQueue.h"
 #include "link/WindowState.h"
 #include "players/PingHistory.h"

@@ -3,7 +3,7 @@
 
 #include "link/ResendRule.h"
 #include "link/SendQueue.h"
-#include "players/AutoKick.h"
+#include "session/AutoKick.h"
 
 #include <QSet>
 #include <QSignalSpy>

@@ -5,9 +5,10 @@
 // scheduler is ticked by hand, with a short wait for the replies between ticks.
 #include "RecordingSimServer.h"
 #include "UdpPeer.h"
-#include "link/ReplyIntake.h"
+#include "session/ReplyIntake.h"
 #include "link/SendQueue.h"
-#include "link/ServerWatch.h"
+#include "session/ServerSession.h"
+#include "session/ServerWatch.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -74,8 +75,8 @@ class TestServerWatch : public QObject
             QTest::qWait(5);
             (void)QTest::qWaitFor(
                 [&] {
-                    for (const WatchedServer* w : watch->watchers()) {
-                        const SendQueue* queue = w->queue();
+                    for (const ServerSession* w : watch->watchers()) {
+                        const SendQueue* queue = &w->queue();
                         if (!quiet.contains(w->name()) && queue && queue->headSent()
                             && !lostReplies.contains(queue->head()->section(u' ', 0, 0).toLatin1()))
                             return false;
@@ -133,7 +134,7 @@ private Q_SLOTS:
         QCOMPARE(beta.ran, polled);
         QVERIFY(gamma.ran.isEmpty());
 
-        WatchedServer* a = watch->watcher(QStringLiteral("alpha"));
+        ServerSession* a = watch->watcher(QStringLiteral("alpha"));
         QCOMPARE(a->stateText(), QStringLiteral("answering"));
         QCOMPARE(a->map(), QStringLiteral("obj/obj_team1"));
         QCOMPARE(a->players(), 2);
@@ -227,12 +228,12 @@ private Q_SLOTS:
             watch->tick();
             QVERIFY(peer.waitForDatagrams(int(i) + 1));
             peer.replyText(replies.at(i));
-            QTRY_VERIFY(!watch->watchers().first()->queue()->headSent());
+            QTRY_VERIFY(!watch->watchers().first()->queue().headSent());
         }
         QVERIFY(peer.received.last().endsWith("say \"kicking :Mallory for Banned IP !\""));
-        QCOMPARE(watch->watchers().first()->queue()->entries(), QStringList {"clientkick 3"});
+        QCOMPARE(watch->watchers().first()->queue().entries(), QStringList {"clientkick 3"});
         peer.replyText(table(test::simPlayer(3, "Trent", "10.1.1.1", 50)));
-        QTRY_VERIFY(watch->watchers().first()->queue()->isEmpty());
+        QTRY_VERIFY(watch->watchers().first()->queue().isEmpty());
         ticks(3);
         QCOMPARE(peer.received.size(), replies.size());
         QVERIFY(log.isEmpty());
@@ -262,15 +263,15 @@ private Q_SLOTS:
                                          "\"sv_maxclients\" is:\"20\" default:\"1\"\n",
                                          "\"sv_maplist\" is:\"obj/obj_team1\" default:\"\"\n", table(banned),
                                          "console: kicking :Mallory3 for Banned IP !\n"};
-        WatchedServer* a = watch->watchers().first();
+        ServerSession* a = watch->watchers().first();
         for (qsizetype i = 0; i < replies.size(); ++i) {
             watch->tick();
             QVERIFY(peer.waitForDatagrams(int(i) + 1));
             peer.replyText(replies.at(i));
-            QTRY_VERIFY(!a->queue()->headSent());
+            QTRY_VERIFY(!a->queue().headSent());
         }
-        QCOMPARE(a->queue()->size(), 19);
-        QCOMPARE(a->queue()->at(0), QStringLiteral("clientkick 3"));
+        QCOMPARE(a->queue().size(), 19);
+        QCOMPARE(a->queue().at(0), QStringLiteral("clientkick 3"));
         // The kick's reply is lost; the check's table shows everyone gone, and another banned player in slot 3.
         for (int i = 0; i < 12 && !peer.commands().endsWith(QStringLiteral("status")); ++i) {
             watch->tick();
@@ -278,17 +279,17 @@ private Q_SLOTS:
         }
         QCOMPARE(peer.commands().last(), QStringLiteral("status"));
         peer.replyText(table({test::simPlayer(3, "Eve", "10.9.9.3", 50)}));
-        QTRY_VERIFY(a->queue()->entries().contains(QStringLiteral("say \"kicking :Eve for Banned IP !\"")));
-        QCOMPARE(a->queue()->entries().filter(QStringLiteral("kick")).size(), 2);
+        QTRY_VERIFY(a->queue().entries().contains(QStringLiteral("say \"kicking :Eve for Banned IP !\"")));
+        QCOMPARE(a->queue().entries().filter(QStringLiteral("kick")).size(), 2);
         QCOMPARE(logOf(QStringLiteral("alpha")).filter(QStringLiteral("kicked")),
                  QStringList {"kicked 10.9.8.3 (banned)"});
         // Eve's kick in turn is logged as hers.
-        for (int i = 0; i < 6 && !a->queue()->isEmpty(); ++i) {
+        for (int i = 0; i < 6 && !a->queue().isEmpty(); ++i) {
             const qsizetype sent = peer.received.size();
             watch->tick();
             QVERIFY(peer.waitForDatagrams(int(sent) + 1));
             peer.replyText("console: done\n");
-            QTRY_VERIFY(!a->queue()->headSent());
+            QTRY_VERIFY(!a->queue().headSent());
         }
         QCOMPARE(logOf(QStringLiteral("alpha")).filter(QStringLiteral("kicked")),
                  (QStringList {"kicked 10.9.8.3 (banned)", "kicked 10.9.9.3 (banned)"}));
@@ -300,7 +301,7 @@ private Q_SLOTS:
         alpha.sim.setFaults({true, -1, {}, {}});
         watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address())});
         ticks(12, {"alpha"});
-        WatchedServer* a = watch->watcher(QStringLiteral("alpha"));
+        ServerSession* a = watch->watcher(QStringLiteral("alpha"));
         QCOMPARE(a->stateText(), QStringLiteral("no answer for 12 s"));
         QCOMPARE(logOf(QStringLiteral("alpha")), QStringList {"no answer for 5 s"});
         QCOMPARE(watch->watcher(QStringLiteral("beta"))->stateText(), QStringLiteral("answering"));
@@ -319,7 +320,7 @@ private Q_SLOTS:
         }
         watch->follow({saved("alpha", QStringLiteral("127.0.0.1:%1").arg(port))});
         ticks(6, {"alpha"});
-        WatchedServer* a = watch->watcher(QStringLiteral("alpha"));
+        ServerSession* a = watch->watcher(QStringLiteral("alpha"));
         QCOMPARE(a->stateText(), QStringLiteral("no answer for 6 s"));
         sim::SimOptions o;
         o.password = QStringLiteral("secret");
@@ -366,34 +367,35 @@ private Q_SLOTS:
         watch->follow({saved("alpha", address.isEmpty() ? alpha.address() : address, true, savedPassword),
                        saved("beta", beta.address())});
         ticks(4);
-        WatchedServer* a = watch->watcher(QStringLiteral("alpha"));
+        ServerSession* a = watch->watcher(QStringLiteral("alpha"));
         QCOMPARE(a->stateText(), state);
         QCOMPARE(logOf(QStringLiteral("alpha")), said);
         QCOMPARE(a->localPort() != 0, polled);
         QCOMPARE(beta.ran.size(), 4);
     }
 
-    void focusedServerIsNotPolledTwice()
+    void windowsServerIsNotPolledTwice()
     {
         Server alpha(ms), beta(ms);
         watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address())});
         ticks(2);
-        // The window's boxes may spell it with blanks around it.
-        watch->setFocused(QStringLiteral(" %1 ").arg(alpha.address()));
-        WatchedServer* a = watch->watcher(QStringLiteral("alpha"));
-        QCOMPARE(a->stateText(), QStringLiteral("in the window"));
-        QCOMPARE(a->localPort(), quint16(0));
-        QVERIFY(!a->queueForAll(QStringLiteral("say hi")));
+        // The window's boxes may spell it with blanks around it: Go finds the same session.
+        ServerSession* a = watch->sessionFor(QStringLiteral(" %1 ").arg(alpha.address()));
+        QCOMPARE(a, watch->watcher(QStringLiteral("alpha")));
+        const quint16 port = a->localPort();
+        a->setWindowSending(true);
         ticks(4);
         QCOMPARE(alpha.ran.size(), 2);
         QCOMPARE(beta.ran.size(), 4);
-        // Marks followed again while focused: it stays quiet.
+        QCOMPARE(watch->sendToAll(QStringLiteral("say hi")), QStringList {"beta"});
+        // Marks followed again while the window sends for it: the same link goes on.
         watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address())});
-        QVERIFY(a->isPaused());
-        watch->setFocused(beta.address());
+        QCOMPARE(a->localPort(), port);
+        a->setWindowSending(false);
         ticks(1);
-        QCOMPARE(alpha.ran.mid(2), QList<QByteArray> {"sv_privateclients"}); // started afresh, as Go does
-        QCOMPARE(beta.ran.size(), 4);
+        // Not started afresh: the start-up queries go on where they were.
+        QCOMPARE(alpha.ran.mid(2), QList<QByteArray> {"sv_maplist"});
+        QCOMPARE(a->localPort(), port);
     }
 
     void lineSentToAllReachesEachOnce()
@@ -403,7 +405,10 @@ private Q_SLOTS:
         watch->follow({saved("alpha", alpha.address()), saved("beta", beta.address()), saved("gamma", gamma.address()),
                        saved("delta", QStringLiteral("127.0.0.1:1"), true, QString())});
         ticks(2, {"gamma"});
-        QCOMPARE(watch->sendToAll(QStringLiteral("say hello all")), (QStringList {"alpha", "beta", "gamma"}));
+        // Only to those that answer now: a silent one would run it whenever it came back, unseen.
+        QStringList missed;
+        QCOMPARE(watch->sendToAll(QStringLiteral("say hello all"), &missed), (QStringList {"alpha", "beta"}));
+        QCOMPARE(missed, (QStringList {"gamma", "delta"}));
         QVERIFY(tickUntil([&] { return alpha.count("say hello all") && beta.count("say hello all"); }, 10, {"gamma"}));
         ticks(12, {"gamma"});
         QCOMPARE(alpha.count("say hello all"), 1);
@@ -412,8 +417,7 @@ private Q_SLOTS:
             = QStringLiteral("say hello all: console: hello all / broadcast: print \"console: hello all\\n\"");
         QCOMPARE(logOf(QStringLiteral("alpha")), QStringList {reply});
         QCOMPARE(logOf(QStringLiteral("beta")), QStringList {reply});
-        // The silent one keeps it in its own queue, behind the queries it has not answered.
-        QVERIFY(watch->watcher(QStringLiteral("gamma"))->queue()->entries().contains(QStringLiteral("say hello all")));
+        QVERIFY(!watch->watcher(QStringLiteral("gamma"))->queue().entries().contains(QStringLiteral("say hello all")));
         // A password never goes to all: the log would show it.
         QVERIFY(watch->sendToAll(QStringLiteral("rconpassword newone")).isEmpty());
     }

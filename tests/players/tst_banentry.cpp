@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The Keldrin developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "players/AutoKick.h"
+#include "session/AutoKick.h"
 #include "players/BanEntry.h"
 
 #include <QTest>

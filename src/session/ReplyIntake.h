@@ -5,7 +5,7 @@
 
 #include "link/ConsoleBuffer.h"
 #include "link/ResendRule.h"
-#include "players/AutoKick.h"
+#include "session/AutoKick.h"
 #include "players/PlayerList.h"
 
 #include <QByteArray>
@@ -79,6 +79,8 @@ public:
     const MapListState& mapList() const { return m_mapList; }
     /// The map the last whole status table named; empty before one.
     QString lastStatusMap() const;
+    /// Counts the status tables read into the player list.
+    quint64 tablesRead() const { return m_tablesRead; }
 
     static const QString kConnectionError;
 
@@ -107,6 +109,7 @@ private:
     QString m_lastWholeTable;
     std::optional<TableOccupants> m_lastOccupants; // of m_lastWholeTable, when it was read for kicks
     QString m_tablePart; // a status table whose closing empty line has not come yet
+    quint64 m_tablesRead = 0;
 };
 
 } // namespace keldrin

@@ -3,9 +3,10 @@
 
 #include "AutoKick.h"
 
-#include "CommandText.h"
-#include "PingHistory.h"
-#include "StatusTable.h"
+#include "players/CommandText.h"
+#include "players/PingHistory.h"
+#include "players/StatusTable.h"
+
 #include "link/ResendRule.h"
 #include "link/SendQueue.h"
 #include "link/WindowState.h"

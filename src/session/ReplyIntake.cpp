@@ -7,7 +7,7 @@
 #include "link/SendQueue.h"
 #include "link/WindowState.h"
 #include "platform/CodePage.h"
-#include "players/AutoKick.h"
+#include "session/AutoKick.h"
 #include "players/PingHistory.h"
 #include "players/StatusTable.h"
 
@@ -283,6 +283,7 @@ void ReplyIntake::ParseStatus(const QString& text)
         return;
     if (!InitList(st.maxClients))
         return;
+    ++m_tablesRead;
 
     // Rows are the lines from 4 up to the one before the closing empty line: lines 4 to B-2, where
     // B counts the line breaks. A table that lacks the closing empty line loses its last row.
