@@ -192,9 +192,8 @@ void ServerWatch::letGo(ServerSession* session)
     m_sessions.removeOne(session);
     if (m_shown == session)
         m_shown = nullptr;
-    session->close();
-    session->disconnect(this);
-    session->deleteLater();
+    // At once: a window action still waiting for its passwords must find its server gone.
+    delete session;
 }
 
 void ServerWatch::checkDuplicates()

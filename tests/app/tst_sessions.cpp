@@ -1,0 +1,250 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The window going from one simulated game server to another while lines wait for the first: each
+// line reaches the server it was queued for or none, never the next one. Driven through the real
+// window with the user's events; the window's tick and the watch's are called by hand, with the
+// replies arriving over the sockets between them.
+#include "Form1.h"
+#include "MessageBox.h"
+#include "RecordingSimServer.h"
+#include "link/SendQueue.h"
+#include "platform/fake/FakePlatform.h"
+#include "session/ServerSession.h"
+#include "session/ServerWatch.h"
+#include "settings/FolderCredentialStore.h"
+#include "Form1Controls.h"
+
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace keldrin;
+
+namespace {
+using Server = test::RecordingSimServer;
+
+bool ranAny(const Server& server, const QByteArray& marker)
+{
+    return std::any_of(server.ran.cbegin(), server.ran.cend(), [&marker](const QByteArray& c) { return c.contains(marker); });
+}
+} // namespace
+
+class TestSessions : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    FakePlatform platform;
+    std::unique_ptr<Server> alpha, beta;
+    std::unique_ptr<Form1> w;
+    QStringList messages;
+    qint64 ms = 0;
+
+    QString entry(const QString& key) const { return FolderCredentialStore::entryName(dir->path(), key); }
+
+    void open(bool alphaWatched)
+    {
+        QFile file(dir->filePath(QStringLiteral("SavedServers.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(("alpha\t" + alpha->address() + (alphaWatched ? "\twatch" : "") + "\r\n").toLatin1());
+        file.close();
+        w = std::make_unique<Form1>(platform, dir->path());
+        w->serverWatch().setAutoTick(false);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    }
+
+    void tick()
+    {
+        ms += 1000;
+        w->serverWatch().tick();
+        if (w->session().windowSending())
+            w->Timer1_Timer();
+        QTest::qWait(5);
+        (void)QTest::qWaitFor(
+            [this] {
+                for (const ServerSession* s : w->serverWatch().watchers()) {
+                    if (s->isOpen() && s->queue().headSent())
+                        return false;
+                }
+                return !w->queue().headSent();
+            },
+            2000);
+    }
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            tick();
+    }
+
+    void enter(QLineEdit* box, const QString& text)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    void go(const Server& server, const QString& password)
+    {
+        QLineEdit* box = w->controls().Server;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, server.address());
+        QLineEdit* pw = w->controls().Rconpassword;
+        pw->setFocus();
+        QTest::keyClick(pw, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(pw, password);
+        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+        w->timer1().stop(); // the test ticks by hand
+    }
+    QString console() const { return w->controls().Main->toPlainText(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        messages.clear();
+        MessageBox::setTestSink([this](const QString& m) { messages << m; });
+        dir = std::make_unique<QTemporaryDir>();
+        platform.store.entries.clear();
+        platform.store.holdAnswers = false;
+        platform.store.setAvailable(true);
+        alpha = std::make_unique<Server>(ms, QStringLiteral("alpha-pw"));
+        beta = std::make_unique<Server>(ms, QStringLiteral("beta-pw"));
+        platform.store.entries.insert(entry(SavedServers::credentialKey(QStringLiteral("alpha"))),
+                                      QStringLiteral("alpha-pw"));
+    }
+    void cleanup()
+    {
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'\n')));
+        w.reset();
+        alpha.reset();
+        beta.reset();
+        MessageBox::setTestSink({});
+    }
+
+    // Each row: what the administrator does with the window on alpha, then Go on beta at once. The
+    // lines must reach alpha when it is watched (its session goes on), and no server otherwise.
+    void linesStayWithTheirServer_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("alphaWatched");
+        QTest::addColumn<QByteArray>("marker"); // a piece of what the action sends
+        for (const bool watched : {false, true}) {
+            const char* how = watched ? "watched" : "unwatched";
+            QTest::addRow("Change All, %s", how) << "change all" << watched << QByteArray("g_gametype");
+            QTest::addRow("typed clientkick, %s", how) << "typed kick" << watched << QByteArray("clientkick 1");
+            QTest::addRow("console say, %s", how) << "console say" << watched << QByteArray("hello alpha");
+            QTest::addRow("player menu kick, %s", how) << "menu kick" << watched << QByteArray("clientkick");
+            QTest::addRow("Set waiting for its passwords, %s", how) << "set" << watched << QByteArray("restart");
+        }
+    }
+    void linesStayWithTheirServer()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, alphaWatched);
+        QFETCH(QByteArray, marker);
+        if (action == QLatin1String("set")) {
+            // The join password of the panel is still on its way when Set is pressed.
+            platform.store.entries.insert(entry(QStringLiteral("Password")), QStringLiteral("join"));
+            platform.store.holdAnswers = true;
+        }
+        open(alphaWatched);
+        if (action == QLatin1String("set"))
+            platform.store.answerHeld(entry(SavedServers::credentialKey(QStringLiteral("alpha"))));
+        go(*alpha, QStringLiteral("alpha-pw"));
+        ticks(6);
+        QVERIFY(w->controls().ListView1->topLevelItem(1));
+        QCOMPARE(w->controls().ListView1->topLevelItem(1)->text(2), QStringLiteral("Bob"));
+
+        if (action == QLatin1String("change all")) {
+            QTest::mouseClick(w->controls().Command5, Qt::LeftButton);
+        } else if (action == QLatin1String("typed kick")) {
+            enter(w->controls().Text1, QStringLiteral("clientkick 1"));
+        } else if (action == QLatin1String("console say")) {
+            enter(w->controls().ConsoleSay, QStringLiteral("hello alpha"));
+        } else if (action == QLatin1String("menu kick")) {
+            QTreeWidget* list = w->controls().ListView1;
+            auto* menu = w->findChild<QMenu*>(QStringLiteral("mnuMenu"));
+            QTest::mouseClick(list->viewport(), Qt::RightButton, {},
+                              list->visualItemRect(list->topLevelItem(1)).center());
+            QVERIFY(QTest::qWaitForWindowExposed(menu));
+            auto* kick = w->findChild<QAction*>(QStringLiteral("mnuKick"));
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(kick).center());
+            QTRY_VERIFY(!menu->isVisible());
+        } else if (action == QLatin1String("set")) {
+            QTest::mouseClick(w->controls().Command7, Qt::LeftButton);
+        }
+        QVERIFY(!ranAny(*alpha, marker));
+
+        go(*beta, QStringLiteral("beta-pw"));
+        if (action == QLatin1String("set"))
+            platform.store.answerHeld();
+        ticks(25);
+        QVERIFY2(!ranAny(*beta, marker), beta->ran.join(", ").constData());
+        QVERIFY(beta->count("status") >= 2);
+        QCOMPARE(ranAny(*alpha, marker), alphaWatched);
+        if (!alphaWatched)
+            QVERIFY2(console().contains(alpha->address()), qPrintable(console()));
+    }
+
+    // Lines queued before any Go go to the server Go opens; Stop and Go again on the same server keeps
+    // what waits, and a watched server that the window stops sending for goes on being polled.
+    void linesBeforeGoAndAcrossStop()
+    {
+        open(true);
+        enter(w->controls().Text1, QStringLiteral("g_gametype 3"));
+        go(*alpha, QStringLiteral("alpha-pw"));
+        ticks(8);
+        QVERIFY(alpha->count("g_gametype 3") == 1);
+        QTest::mouseClick(w->controls().Command2, Qt::LeftButton);
+        enter(w->controls().Text1, QStringLiteral("g_gametype 4"));
+        const int polls = alpha->count("status");
+        ticks(22);
+        QCOMPARE(alpha->count("g_gametype 4"), 0);
+        QVERIFY(alpha->count("status") >= polls + 2);
+        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+        w->timer1().stop();
+        ticks(3);
+        QCOMPARE(alpha->count("g_gametype 4"), 1);
+    }
+
+    // The watched server in the window is polled once every ten seconds, by one link.
+    void watchedServerInTheWindowIsPolledOnce()
+    {
+        open(true);
+        ticks(3);
+        const quint16 port = w->serverWatch().watcher(QStringLiteral("alpha"))->localPort();
+        go(*alpha, QStringLiteral("alpha-pw"));
+        QCOMPARE(&w->session(), w->serverWatch().watcher(QStringLiteral("alpha")));
+        QCOMPARE(w->link().localPort(), port);
+        const int polls = alpha->count("status");
+        ticks(60);
+        // Six polls in a minute, and one that may have been queued when the count began; two links
+        // would make it twelve.
+        QVERIFY2(alpha->count("status") - polls <= 7, QByteArray::number(alpha->count("status") - polls).constData());
+        QCOMPARE(alpha->count("sv_maxclients"), 1);
+    }
+
+    // A map change on alpha whose reply is lost is checked against alpha's tables alone, and goes to
+    // no other server, while the window has moved on to beta.
+    void mapIsJudgedByItsOwnServer()
+    {
+        open(true);
+        go(*alpha, QStringLiteral("alpha-pw"));
+        ticks(6);
+        alpha->sim.setFaults({false, -1, {"map"}, {}});
+        enter(w->controls().Text1, QStringLiteral("map obj/obj_team2"));
+        ticks(1);
+        go(*beta, QStringLiteral("beta-pw"));
+        ticks(70);
+        QCOMPARE(alpha->count("map obj/obj_team2"), 1);
+        QVERIFY(!ranAny(*beta, "map "));
+    }
+};
+
+QTEST_MAIN(TestSessions)
+#include "tst_sessions.moc"
