@@ -46,15 +46,31 @@ void rotatorStep(WindowState& st, SendQueue& queue, const RotatorSource& rotator
         st.rotatorIndex = 0;
 }
 
+// A query waits in the queue once at most, as the status poll does: a server that stays silent for a
+// day would otherwise collect a query every five minutes and, once back, answer them all before the
+// status polls that keep it clean of banned players.
+void appendQueryOnce(SendQueue& queue, const QString& query)
+{
+    for (int i = 0; i < queue.size(); ++i) {
+        if (queue.at(i) == query)
+            return;
+    }
+    queue.appendDirect(query);
+}
+
 } // namespace
 
-void startSession(WindowState& st, SendQueue& queue, const QString& password)
+void startSession(WindowState& st, SendQueue& queue, const QString& password, bool queriesOnce)
 {
     st.statusTicks = 0;
     st.requeryTicks = 0;
     st.activePassword = password;
-    for (const char* query : {"sv_privateclients", "sv_maxclients", "sv_maplist", "status"})
-        queue.appendDirect(QString::fromLatin1(query));
+    for (const char* query : {"sv_privateclients", "sv_maxclients", "sv_maplist", "status"}) {
+        if (queriesOnce)
+            appendQueryOnce(queue, QString::fromLatin1(query));
+        else
+            queue.appendDirect(QString::fromLatin1(query));
+    }
 }
 
 void sendDue(SendQueue& queue, const std::function<bool(const QString& command)>& send)
@@ -88,9 +104,9 @@ TickDisplay schedulerTick(WindowState& st, SendQueue& queue, const RotatorSource
     out.status = queue.isEmpty() ? QStringLiteral("Status : Idle") : QStringLiteral("Status : Working");
 
     if (st.requeryTicks > 300) {
-        queue.appendDirect(QStringLiteral("sv_maplist"));
-        queue.appendDirect(QStringLiteral("sv_privateclients"));
-        queue.appendDirect(QStringLiteral("sv_maxclients"));
+        appendQueryOnce(queue, QStringLiteral("sv_maplist"));
+        appendQueryOnce(queue, QStringLiteral("sv_privateclients"));
+        appendQueryOnce(queue, QStringLiteral("sv_maxclients"));
         st.requeryTicks = 0;
     }
     st.requeryTicks = qint16(st.requeryTicks + 1);

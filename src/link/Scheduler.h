@@ -35,8 +35,9 @@ struct TickDisplay
 bool rotatorLimitSeconds(const QString& delayText, double* seconds);
 
 /// What Go does once the socket is aimed: the counters start from zero, the password is copied for
-/// every datagram, and the four start-up queries are appended without pruning.
-void startSession(WindowState& state, SendQueue& queue, const QString& password);
+/// every datagram, and the four start-up queries are appended without pruning. queriesOnce: a query
+/// already queued is not queued again (a link started again after a failure, without anyone's Go).
+void startSession(WindowState& state, SendQueue& queue, const QString& password, bool queriesOnce = false);
 
 /// The send of one tick: what the queue has due goes out through send (one datagram), and is recorded
 /// as sent only when send says it went.

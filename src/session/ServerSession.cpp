@@ -104,7 +104,7 @@ bool ServerSession::start(QString* error)
         return false;
     }
     m_started = true;
-    startSession(m_state, m_queue, m_password);
+    startSession(m_state, m_queue, m_password, m_watched && !m_windowSending);
     m_monitor.go(m_state.serverHost, m_state.serverPort);
     noteState();
     Q_EMIT changed();

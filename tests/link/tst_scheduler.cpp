@@ -112,6 +112,25 @@ private Q_SLOTS:
         QCOMPARE(h.queue.entries(), (QStringList {"sv_maplist", "sv_privateclients", "sv_maxclients"}));
     }
 
+    // A server silent for a day: nothing answers, so nothing leaves the queue. Each query waits there
+    // once, as the status poll does, and the first status after its return is not behind thousands.
+    void silentServerKeepsEachQueryOnce()
+    {
+        SendQueue queue;
+        WindowState st;
+        startSession(st, queue, QStringLiteral("pw"));
+        startSession(st, queue, QStringLiteral("pw"), true); // started again after a socket failure
+        for (int i = 0; i < 24 * 3600; ++i)
+            schedulerTick(st, queue, {}, [&queue] {
+                if (queue.head())
+                    queue.markHeadSent();
+            });
+        for (const char* query : {"sv_privateclients", "sv_maxclients", "sv_maplist"})
+            QCOMPARE(queue.entries().count(QLatin1String(query)), 1);
+        QVERIFY(queue.entries().count(QStringLiteral("status")) <= 2); // the poll's own pruning
+        QVERIFY(queue.size() <= 5);
+    }
+
     void rotatorTurnsEvery59TicksAtDelay1()
     {
         Harness h;
