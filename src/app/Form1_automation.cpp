@@ -3,12 +3,12 @@
 
 #include "Form1.h"
 
+#include "Form1Controls.h"
 #include "ListSelection.h"
 #include "MessageBox.h"
 #include "automation/Hotkeys.h"
 #include "link/SendQueue.h"
 #include "platform/Platform.h"
-#include "Form1Controls.h"
 
 #include <QListWidget>
 #include <QMenu>
@@ -62,15 +62,16 @@ void Form1::setupAutomation()
     connect(ui->VScroll3, &QScrollBar::valueChanged, this, [this] { VScroll3_Change(); });
 
     if (!m_platform.hotkeysAvailable()) {
+        const QString notice = m_platform.hotkeysNeedX11() ? kHotkeysNeedX11Notice : kHotkeysUnavailableNotice;
         // Said once in a box of its own, not in the console, which holds replies only; shown once the
         // window is up, and modeless, since it only informs.
-        QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(0, this, [this, notice] {
             if (!m_unloaded)
-                MessageBox::show(this, kHotkeysUnavailableNotice);
+                MessageBox::show(this, notice);
         });
         for (int key = 0; key < 3; ++key) {
-            scriptList(key)->setToolTip(kHotkeysUnavailableNotice);
-            entries[key]->setToolTip(kHotkeysUnavailableNotice);
+            scriptList(key)->setToolTip(notice);
+            entries[key]->setToolTip(notice);
         }
     }
 }

@@ -11,6 +11,12 @@
 #include <QSessionManager>
 #include <algorithm>
 
+#ifdef Q_OS_LINUX
+#include "platform/QtPlatformChoice.h"
+
+#include <vector>
+#endif
+
 #ifdef Q_OS_UNIX
 #include <QSocketNotifier>
 #include <csignal>
@@ -83,7 +89,22 @@ int main(int argc, char* argv[])
         keldrin::showCommandLineText(answer->text, answer->refusal, keldrin::MessageBox::kTitle);
         return answer->exitCode;
     }
+#ifdef Q_OS_LINUX
+    // The choice goes to Qt on its command line, not through QT_QPA_PLATFORM, so that programs
+    // started from here still make their own. Qt keeps these pointers while the application lives.
+    std::vector<char*> qtArgs(argv, argv + argc);
+    char platformOption[] = "-platform";
+    QByteArray platformName;
+    if (const auto choice = keldrin::chooseQtPlatform(keldrin::DisplayEnvironment::current(), argc, argv)) {
+        platformName = *choice;
+        qtArgs.insert(qtArgs.begin() + 1, {platformOption, platformName.data()});
+    }
+    qtArgs.push_back(nullptr);
+    int qtArgc = int(qtArgs.size()) - 1;
+    QApplication app(qtArgc, qtArgs.data());
+#else
     QApplication app(argc, argv);
+#endif
     QApplication::setApplicationName(QStringLiteral("keldrin"));
     QApplication::setApplicationVersion(QStringLiteral(KELDRIN_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Tolvane"));

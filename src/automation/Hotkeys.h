@@ -21,6 +21,12 @@ inline const QString kGameWindowTitle = QStringLiteral("Medal of Honor Allied As
 inline const QString kHotkeysUnavailableNotice
     = QStringLiteral("In-game hotkeys are unavailable: the keys F1 to F4 cannot be read on this desktop.");
 
+/// Shown instead where there is no X display at all: on a Wayland desktop only XWayland shows the
+/// game (an X11 client) and the keys pressed in it.
+inline const QString kHotkeysNeedX11Notice
+    = QStringLiteral("In-game scripts need X11: F1 to F4 and the game's window can only be seen on an X display "
+                     "(XWayland on a Wayland desktop), and there is none here.");
+
 /// A script runs only after more than this many scheduler ticks since the last one.
 constexpr qint16 kScriptCoolDownSeconds = 30;
 

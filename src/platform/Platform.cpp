@@ -24,4 +24,9 @@ bool Platform::watchForeground(std::function<void()>)
 
 void Platform::setKeysWatched(bool) { }
 
+bool Platform::hotkeysNeedX11() const
+{
+    return false;
+}
+
 } // namespace keldrin

@@ -56,6 +56,9 @@ public:
     virtual QString foregroundWindowTitle() = 0;
     /// False when global key state cannot be read here (no X display, say).
     virtual bool hotkeysAvailable() const = 0;
+    /// True when that is for want of any X display (a Wayland desktop without XWayland): the keys and
+    /// the game's window could be followed only through one.
+    virtual bool hotkeysNeedX11() const;
     /// The credential store; never null.
     virtual CredentialStore& credentials() = 0;
 

@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "Form1.h"
+#include "Form1Controls.h"
 #include "MessageBox.h"
 #include "UdpPeer.h"
 #include "automation/Hotkeys.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
-#include "Form1Controls.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -281,19 +281,30 @@ private Q_SLOTS:
         QCOMPARE(w->queue().entries(), (QStringList {QStringLiteral("status"), QStringLiteral("status")}));
     }
 
+    void unavailableHotkeysAreSaidOnceOutsideTheConsole_data()
+    {
+        QTest::addColumn<bool>("noXDisplay");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("keys unreadable on the X display") << false << kHotkeysUnavailableNotice;
+        QTest::newRow("no X display at all, as on Wayland without XWayland") << true << kHotkeysNeedX11Notice;
+    }
+
     // Said once, in a box of its own: the console holds replies only, so the first reply is not
     // glued to a notice.
     void unavailableHotkeysAreSaidOnceOutsideTheConsole()
     {
+        QFETCH(bool, noXDisplay);
+        QFETCH(QString, notice);
         w.reset();
         QStringList said;
         MessageBox::setTestSink([&said](const QString& m) { said << m; });
         platform.hotkeys = false;
+        platform.noXDisplay = noXDisplay;
         keldrin::test::UdpPeer server;
         w = std::make_unique<Form1>(platform, dir.path());
         w->show();
-        QTRY_COMPARE(said, QStringList {kHotkeysUnavailableNotice});
-        QCOMPARE(w->controls().F1->toolTip(), kHotkeysUnavailableNotice);
+        QTRY_COMPARE(said, QStringList {notice});
+        QCOMPARE(w->controls().F1->toolTip(), notice);
         QCOMPARE(w->controls().Main->toPlainText(), QString());
 
         QTest::keyClicks(w->controls().Server, QStringLiteral("127.0.0.1:%1").arg(server.port()));

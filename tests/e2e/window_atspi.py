@@ -11,6 +11,8 @@ usage: window_atspi.py STEP [ARG...]
   wait-describe NAME TEXT   waits up to 20 s until that description starts with TEXT
   wait-text NAME TEXT       waits up to 30 s until that control shows TEXT: in its text, or as the
                             whole text of one of its items (a list's cell)
+  wait-shown TEXT           waits up to 20 s until any of the program's windows shows a text that
+                            starts with TEXT (a message box's, say)
 Each step waits up to 15 s for the control to appear.
 """
 import sys
@@ -97,6 +99,8 @@ def main():
                 return
             time.sleep(0.3)
         sys.exit("%s never showed %r" % (args[0], args[1]))
+    elif step == "wait-shown":
+        wait_for(lambda n: n.name.startswith(args[0]), repr(args[0]), timeout=20.0)
     else:
         sys.exit("unknown step " + step)
 

@@ -44,6 +44,7 @@ public:
     bool functionKeyState(int index) override;
     QString foregroundWindowTitle() override { return foregroundTitle; }
     bool hotkeysAvailable() const override { return hotkeys; }
+    bool hotkeysNeedX11() const override { return !hotkeys && noXDisplay; }
     CredentialStore& credentials() override { return store; }
     bool watchForeground(std::function<void()> changed) override;
     void setKeysWatched(bool watched) override { keysWatched = watched; }
@@ -61,6 +62,7 @@ public:
     std::array<int, 4> queries {};
     QString foregroundTitle;
     bool hotkeys = true;
+    bool noXDisplay = false; // with hotkeys false: for want of any X display
     FakeCredentialStore store;
     /// False: the desktop cannot tell which window is in front, so it must be polled.
     bool announcesForeground = true;

@@ -7,11 +7,14 @@
 #include "X11ForegroundWatch.h"
 #include "X11KeyState.h"
 #include "X11WindowTitle.h"
+#include "platform/QtPlatformChoice.h"
 
 namespace keldrin {
 
 struct X11Platform::Impl
 {
+    // Read when the connections below are opened, from the same variable they are opened by.
+    bool noXDisplay = lacksXDisplay(DisplayEnvironment::current());
     X11KeyState keys;
     X11WindowTitle title;
     X11ForegroundWatch foreground;
@@ -38,6 +41,11 @@ QString X11Platform::foregroundWindowTitle()
 bool X11Platform::hotkeysAvailable() const
 {
     return d->keys.available();
+}
+
+bool X11Platform::hotkeysNeedX11() const
+{
+    return d->noXDisplay && !d->keys.available();
 }
 
 CredentialStore& X11Platform::credentials()

@@ -20,6 +20,7 @@ public:
     bool functionKeyState(int index) override;
     QString foregroundWindowTitle() override;
     bool hotkeysAvailable() const override;
+    bool hotkeysNeedX11() const override;
     CredentialStore& credentials() override;
     bool watchForeground(std::function<void()> changed) override;
     void setKeysWatched(bool watched) override;
