@@ -338,8 +338,9 @@ private:
     void showServerRow(const QString& name);
     void fillServerRow(QTreeWidgetItem* item, const SavedServer& server);
     void logServers(const QString& line);
-    /// A line typed in a box: into the window's queue, or with toAll ticked to every server.
-    void queueTyped(const QString& command, const QCheckBox* toAll);
+    /// A line typed in a box: into the window's queue, or with toAll ticked to every server, which
+    /// unticks toAll.
+    void queueTyped(const QString& command, QCheckBox* toAll);
     LinkMonitor m_linkMonitor;
     QString m_shownLinkText;
     QString m_shownLinkColour;
