@@ -4,6 +4,7 @@
 #include "SavedServers.h"
 
 #include "ListFile.h"
+#include "TextLines.h"
 #include "platform/Platform.h"
 
 #include <QSet>
@@ -11,11 +12,17 @@
 namespace keldrin {
 
 namespace {
-// A TAB separates the fields and a line break would end the line: neither may be part of one.
+constexpr QChar kByteOrderMark(0xFEFF);
+
+// A TAB separates the fields and a line break would end the line: neither may be part of one. Nor
+// may a byte-order mark, which no one sees.
 QString oneField(const QString& text)
 {
     QString field = text;
-    field.replace(QLatin1Char('\t'), QLatin1Char(' ')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    field.replace(QLatin1Char('\t'), QLatin1Char(' '))
+        .remove(QLatin1Char('\r'))
+        .remove(QLatin1Char('\n'))
+        .remove(kByteOrderMark);
     return field.trimmed();
 }
 } // namespace
@@ -27,7 +34,7 @@ QList<SavedServer> SavedServers::parse(const QStringList& lines, QStringList* un
     for (const QString& line : lines) {
         QStringList fields = line.split(QLatin1Char('\t'));
         SavedServer server;
-        server.name = fields.first().trimmed();
+        server.name = QString(fields.first()).remove(kByteOrderMark).trimmed();
         if (fields.size() < 2 || server.name.isEmpty() || names.contains(server.name)) {
             // The credential store keeps one password per name: a second server of a name is kept in
             // the file for the user to mend, not used.
@@ -60,7 +67,7 @@ QString SavedServers::fileLine(const SavedServer& server)
 void SavedServers::load(const QString& path)
 {
     m_unusedLines.clear();
-    m_servers = parse(LoadList(path, &m_fileUnreadable), &m_unusedLines);
+    m_servers = parse(unicodeListItems(readFileBytes(path, &m_fileUnreadable)), &m_unusedLines);
     m_forgottenKeys.clear();
     m_changed = false;
     m_storeError.clear();
@@ -137,7 +144,7 @@ bool SavedServers::saveFile(const QString& path)
     QStringList lines;
     for (const SavedServer& server : std::as_const(m_servers))
         lines.append(fileLine(server));
-    if (!SaveList(path, lines + m_unusedLines))
+    if (!saveWhole(path, unicodeListFileBytes(lines + m_unusedLines)))
         return false;
     m_changed = false;
     return true;

@@ -30,8 +30,10 @@ struct SavedServer
 
 /// The saved servers and their file. The file, SavedServers.txt beside the other settings files,
 /// holds one server a line, name, a TAB and host:port, and a TAB and the word "watch" when the server
-/// is watched; each line ended by CR LF, in the code page. A line that names no server, or a server
-/// named before, is not used but is written back as it was.
+/// is watched; each line ended by CR LF. It is written in UTF-8 after a byte-order mark, so that a
+/// name keeps whatever letters it has; a file without the mark (an earlier version's) is read in the
+/// code page. A line that names no server, or a server named before, is not used but is written back
+/// as it was.
 /// Passwords go to the credential store, one entry per server under credentialKey(name). When the
 /// store cannot be reached no password is saved or removed, and a password never read is never
 /// written back.

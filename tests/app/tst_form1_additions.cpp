@@ -209,7 +209,9 @@ private Q_SLOTS:
             {QStringLiteral("ConsoleSayHistory.txt"), "gg\r\n"},
         };
         const QMap<QString, QByteArray> thisRun {
-            {QStringLiteral("SavedServers.txt"), "Charlie\t127.0.0.1:12203\twatch\r\n"},
+            {QStringLiteral("SavedServers.txt"),
+             "\xEF\xBB\xBF"
+             "Charlie\t127.0.0.1:12203\twatch\r\n"},
             {QStringLiteral("RawCommandHistory.txt"), "dumpuser 3\r\n"},
             {QStringLiteral("ConsoleSayHistory.txt"), "hello all\r\n"},
         };
@@ -303,7 +305,7 @@ private Q_SLOTS:
             rememberServer(w, QStringLiteral("Alpha"));
             // Written at once, watched unless the panel's box is unticked.
             QCOMPARE(fileBytes(dir.filePath(QStringLiteral("SavedServers.txt"))),
-                     ("Alpha\t" + address + "\twatch\r\n").toLatin1());
+                     QByteArray("\xEF\xBB\xBF") + ("Alpha\t" + address + "\twatch\r\n").toUtf8());
             typeOver(w.controls().Rconpassword, QStringLiteral("bravo-pw"));
             rememberServer(w, QStringLiteral("Bravo"));
             // Refused without a name, and said beside the box.
@@ -319,7 +321,8 @@ private Q_SLOTS:
             w.close();
         }
         QCOMPARE(fileBytes(dir.filePath(QStringLiteral("SavedServers.txt"))),
-                 ("Alpha\t" + address + "\twatch\r\nBravo\t" + address + "\twatch\r\n").toLatin1());
+                 QByteArray("\xEF\xBB\xBF")
+                     + ("Alpha\t" + address + "\twatch\r\nBravo\t" + address + "\twatch\r\n").toUtf8());
 
         Form1 w(platform, dir.path());
         w.serverWatch().setAutoTick(false);
@@ -346,7 +349,7 @@ private Q_SLOTS:
         QVERIFY(clickItem(forget, QStringLiteral("Alpha")));
         w.close();
         const QByteArray file = fileBytes(dir.filePath(QStringLiteral("SavedServers.txt")));
-        QCOMPARE(file, ("Bravo\t" + address + "\twatch\r\n").toLatin1());
+        QCOMPARE(file, QByteArray("\xEF\xBB\xBF") + ("Bravo\t" + address + "\twatch\r\n").toUtf8());
         QVERIFY(!fileBytes(dir.filePath(QStringLiteral("kr3.ini"))).contains("-pw"));
         QVERIFY(!platform.store.entries.contains(
             FolderCredentialStore::entryName(dir.path(), SavedServers::credentialKey(QStringLiteral("Alpha")))));

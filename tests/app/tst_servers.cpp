@@ -350,9 +350,10 @@ private Q_SLOTS:
         QTest::keyClick(list(), Qt::Key_Space);
         list()->setCurrentItem(row("gamma"));
         QTest::keyClick(list(), Qt::Key_Space);
-        const QByteArray expected = ("alpha\t" + alpha->address() + "\twatch\r\nbeta\t" + beta->address()
-                                     + "\twatch\r\ngamma\t" + gamma->address() + "\r\ndelta\t127.0.0.1:1\twatch\r\n")
-                                        .toLatin1();
+        const QByteArray expected = QByteArray("\xEF\xBB\xBF")
+            + ("alpha\t" + alpha->address() + "\twatch\r\nbeta\t" + beta->address() + "\twatch\r\ngamma\t"
+               + gamma->address() + "\r\ndelta\t127.0.0.1:1\twatch\r\n")
+                  .toUtf8();
         QCOMPARE(fileBytes(savedServersFile()), expected);
         QVERIFY(!w->serverWatch().watcher(QStringLiteral("gamma")));
         QCOMPARE(cell("gamma", 1), QStringLiteral("not watched"));
