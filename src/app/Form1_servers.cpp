@@ -190,6 +190,10 @@ void Form1::rememberServer()
     case SavedServers::Refusal::NoAddress:
         hint->setText(tr("The server box holds no host:port."));
         return;
+    case SavedServers::Refusal::NameInOtherCase:
+        hint->setText(tr("%1 is saved already: a name may not differ from another in letter case alone.")
+                          .arg(m_savedServers.clashingName(name->text())));
+        return;
     case SavedServers::Refusal::None:
         break;
     }

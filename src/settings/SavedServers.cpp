@@ -25,19 +25,55 @@ QString oneField(const QString& text)
         .remove(kByteOrderMark);
     return field.trimmed();
 }
+
+/// The forms in which two names that a store blind to letter case takes for one are equal. Case
+/// folding alone misses a few pairs that upper-casing joins (a dotless i and an i both become I), and
+/// the other way round: names are compared in both, which at worst refuses a name too many.
+struct CaseForms
+{
+    explicit CaseForms(const QString& name)
+        : folded(name.toCaseFolded())
+        , upper(name.toUpper())
+    {
+    }
+    QString folded;
+    QString upper;
+};
+
+/// The names read so far, as a store blind to letter case sees them.
+class NamesInStore
+{
+public:
+    bool contains(const QString& name) const
+    {
+        const CaseForms forms(name);
+        return m_folded.contains(forms.folded) || m_upper.contains(forms.upper);
+    }
+    void insert(const QString& name)
+    {
+        const CaseForms forms(name);
+        m_folded.insert(forms.folded);
+        m_upper.insert(forms.upper);
+    }
+
+private:
+    QSet<QString> m_folded;
+    QSet<QString> m_upper;
+};
 } // namespace
 
 QList<SavedServer> SavedServers::parse(const QStringList& lines, QStringList* unused)
 {
     QList<SavedServer> servers;
-    QSet<QString> names;
+    NamesInStore names;
     for (const QString& line : lines) {
         QStringList fields = line.split(QLatin1Char('\t'));
         SavedServer server;
         server.name = QString(fields.first()).remove(kByteOrderMark).trimmed();
         if (fields.size() < 2 || server.name.isEmpty() || names.contains(server.name)) {
-            // The credential store keeps one password per name: a second server of a name is kept in
-            // the file for the user to mend, not used.
+            // The credential store keeps one password per name, and on Windows one per name whatever
+            // its letter case: a second server of a name is kept in the file for the user to mend,
+            // not used.
             if (unused && !line.trimmed().isEmpty())
                 unused->append(line);
             continue;
@@ -162,6 +198,8 @@ SavedServers::Refusal SavedServers::remember(const QString& name, const QString&
         return Refusal::NoName;
     if (server.address.isEmpty() || !server.address.contains(QLatin1Char(':')))
         return Refusal::NoAddress;
+    if (!clashingName(server.name).isEmpty())
+        return Refusal::NameInOtherCase;
     for (SavedServer& existing : m_servers) {
         if (existing.name == server.name) {
             server.stored = existing.stored;
@@ -174,6 +212,22 @@ SavedServers::Refusal SavedServers::remember(const QString& name, const QString&
     m_servers.append(server);
     m_changed = true;
     return Refusal::None;
+}
+
+QString SavedServers::clashingName(const QString& name) const
+{
+    const QString wanted = oneField(name);
+    const CaseForms forms(wanted);
+    for (const SavedServer& server : m_servers) {
+        if (server.name == wanted)
+            return {};
+    }
+    for (const SavedServer& server : m_servers) {
+        const CaseForms saved(server.name);
+        if (saved.folded == forms.folded || saved.upper == forms.upper)
+            return server.name;
+    }
+    return {};
 }
 
 bool SavedServers::forget(const QString& name)

@@ -71,9 +71,15 @@ public:
     /// saving would drop them, and their passwords would stay in the store with no server to use them.
     bool fileUnreadable() const { return m_fileUnreadable; }
 
-    enum class Refusal { None, NoName, NoAddress };
-    /// Saves address and password under name (blanks trimmed), replacing a server of that name.
+    enum class Refusal { None, NoName, NoAddress, NameInOtherCase };
+    /// Saves address and password under name (blanks trimmed), replacing a server of that name. A
+    /// name that differs from a saved one in letter case alone is refused (see clashingName()).
     Refusal remember(const QString& name, const QString& address, const QString& password, bool watched = false);
+    /// The saved name that the credential store could not tell from name (blanks trimmed), which
+    /// differs from it in letter case alone; empty when there is none. Windows' Credential Manager
+    /// compares entry names without regard to letter case: such two servers would share one entry,
+    /// and one server's password would go to the other.
+    QString clashingName(const QString& name) const;
     /// Marks the server of that name watched or not; false when there is none.
     bool setWatched(const QString& name, bool watched);
     /// Removes the server of that name; false when there is none.

@@ -358,6 +358,39 @@ private Q_SLOTS:
                  QStringLiteral("bravo-pw"));
     }
 
+    // Credential Manager does not tell target names apart by letter case: two such names would share
+    // one password, so the second is refused in the panel and nothing of it is kept.
+    void nameInOtherLetterCaseIsRefused()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        w.serverWatch().setAutoTick(false);
+        w.show();
+        typeOver(w.controls().Server, QStringLiteral("127.0.0.1:12203"));
+        typeOver(w.controls().Rconpassword, QStringLiteral("alpha-pw"));
+        rememberServer(w, QStringLiteral("Alpha"));
+        typeOver(w.controls().Server, QStringLiteral("127.0.0.1:12204"));
+        typeOver(w.controls().Rconpassword, QStringLiteral("other-pw"));
+        QMenu* menu = openServersMenu(w);
+        QVERIFY(clickItem(menu, QStringLiteral("Remember this server")));
+        auto* name = w.findChild<QLineEdit*>(QStringLiteral("SavedServerName"));
+        QTRY_VERIFY(name->isVisible());
+        QTest::keyClicks(name, QStringLiteral("ALPHA"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("RememberServerHint"))->text(),
+                 QStringLiteral("Alpha is saved already: a name may not differ from another in letter case alone."));
+        QVERIFY(name->isVisible());
+        QTest::keyClick(name, Qt::Key_Escape);
+        QTRY_VERIFY(!name->isVisible());
+        w.close();
+        QVERIFY(!fileBytes(dir.filePath(QStringLiteral("SavedServers.txt"))).contains("12204"));
+        for (auto entry = platform.store.entries.cbegin(); entry != platform.store.entries.cend(); ++entry) {
+            if (entry.key().contains(SavedServers::credentialKey({})))
+                QVERIFY2(!entry.value().contains(QLatin1String("other-pw")), qPrintable(entry.key()));
+        }
+    }
+
     void bansTypedByHandKickRanges()
     {
         FakePlatform platform;

@@ -82,6 +82,9 @@ private Q_SLOTS:
         QTest::newRow("a name read before is kept, unused")
             << QByteArray("Alpha\t10.0.0.1:1\r\nAlpha\t10.0.0.9:9\twatch\r\n") << QStringList {"Alpha 10.0.0.1:1 -"}
             << written("Alpha\t10.0.0.1:1\twatch\r\nAlpha\t10.0.0.9:9\twatch\r\n");
+        QTest::newRow("a name read before in other letter case is kept, unused")
+            << QByteArray("Alpha\t10.0.0.1:1\r\nALPHA\t10.0.0.9:9\twatch\r\n") << QStringList {"Alpha 10.0.0.1:1 -"}
+            << written("Alpha\t10.0.0.1:1\twatch\r\nALPHA\t10.0.0.9:9\twatch\r\n");
         QTest::newRow("an address that is not host:port is read")
             << QByteArray("Alpha\tnowhere\twatch\r\n") << QStringList {"Alpha nowhere +"}
             << written("Alpha\tnowhere\r\n");
@@ -161,6 +164,41 @@ private Q_SLOTS:
         for (const SavedServer& s : servers.servers())
             got << s.name;
         QCOMPARE(got, names);
+    }
+
+    // Credential Manager finds a target name whatever its letter case: two names that differ in case
+    // alone would share one entry, and one server's password would go to the other.
+    void nameDifferingInLetterCaseAloneIsRefused_data()
+    {
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("capitals") << "Alpha"
+                                  << "ALPHA" << true;
+        QTest::newRow("one letter") << "alpha"
+                                    << "alpHa" << true;
+        QTest::newRow("Cyrillic") << "Сервер"
+                                  << "СЕРВЕР" << true;
+        QTest::newRow("a dotless i, which upper-cases to I") << "alıce"
+                                                             << "ALICE" << true;
+        QTest::newRow("the very name: the server is replaced") << "alpha"
+                                                               << "alpha" << false;
+        QTest::newRow("another name") << "alpha"
+                                      << "alpha 2" << false;
+    }
+    void nameDifferingInLetterCaseAloneIsRefused()
+    {
+        QFETCH(QString, saved);
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        SavedServers servers;
+        QCOMPARE(servers.remember(saved, QStringLiteral("10.0.0.1:1"), QStringLiteral("p1")),
+                 SavedServers::Refusal::None);
+        QCOMPARE(servers.remember(name, QStringLiteral("10.0.0.2:1"), QStringLiteral("p2"))
+                     != SavedServers::Refusal::None,
+                 refused);
+        QCOMPARE(servers.servers().size(), saved == name || refused ? 1 : 2);
+        QCOMPARE(servers.find(saved)->address, QLatin1String(saved == name ? "10.0.0.2:1" : "10.0.0.1:1"));
     }
 
     void rememberKeepsOrSetsTheMark()
