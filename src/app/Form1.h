@@ -327,8 +327,10 @@ private:
     void showServersMenu();
     void showRememberPanel();
     void rememberServer();
-    /// The saved servers or their marks changed: written at once.
+    /// The saved servers or their marks changed: written at once, their passwords stored with them.
     void savedServersChanged();
+    /// The saved servers' passwords remembered since, into the credential store, once it has answered.
+    void storeSavedServerPasswords();
     /// A saved server into the boxes, as the saved servers' menu does; false when there is none.
     bool chooseSavedServer(const QString& name);
     void copyPlayer(int column);

@@ -105,6 +105,7 @@ void SavedServers::load(const QString& path)
     m_unusedLines.clear();
     m_servers = parse(unicodeListItems(readFileBytes(path, &m_fileUnreadable)), &m_unusedLines);
     m_forgottenKeys.clear();
+    m_notStored.clear();
     m_changed = false;
     m_storeError.clear();
     for (SavedServer& server : m_servers)
@@ -123,7 +124,7 @@ void SavedServers::answer(const QString& name, const std::optional<QString>& sto
             return;
         }
         server.stored = stored.value_or(QString());
-        server.password = server.stored;
+        server.password = passwordFor(*server.stored, server.address);
         return;
     }
 }
@@ -144,6 +145,16 @@ bool SavedServers::save(const QString& path, CredentialStore& store, QStringList
     // its old servers, which keep their passwords; a new server leaves no entry without its line.
     if (!saveFile(path))
         return false;
+    storePasswords(store);
+    if (failedPasswords)
+        *failedPasswords += m_notStored;
+    return true;
+}
+
+void SavedServers::storePasswords(CredentialStore& store)
+{
+    if (m_fileUnreadable || m_changed)
+        return;
     if (m_storeError.isEmpty()) {
         for (const QString& key : std::as_const(m_forgottenKeys)) {
             QString error;
@@ -155,22 +166,21 @@ bool SavedServers::save(const QString& path, CredentialStore& store, QStringList
         m_forgottenKeys.clear();
     }
     for (SavedServer& server : m_servers) {
-        // Never read, so never written back: the store keeps what it holds.
-        if (!server.password || server.stored == server.password)
+        // Only what this run remembered is written: a password never read is never written back. After
+        // a failure the store is known to be out of reach (the user was told): nothing more to try.
+        if (!server.unstored || !server.password || !m_storeError.isEmpty())
             continue;
-        // Known to be out of reach: the user was told when that was found; nothing more to try.
-        if (!m_storeError.isEmpty())
-            continue;
+        // No password removes the entry: one kept would hold the password of the address before.
+        const QString text = server.password->isEmpty() ? QString() : entryText(server.address, *server.password);
         QString error;
-        if (store.write(credentialKey(server.name), *server.password, &error)) {
-            server.stored = server.password;
+        if (store.write(credentialKey(server.name), text, &error)) {
+            server.stored = text;
+            server.unstored = false;
             continue;
         }
         m_storeError = error;
-        if (failedPasswords)
-            failedPasswords->append(server.name);
+        m_notStored.append(server.name);
     }
-    return true;
 }
 
 bool SavedServers::saveFile(const QString& path)
@@ -186,6 +196,26 @@ bool SavedServers::saveFile(const QString& path)
     return true;
 }
 
+namespace {
+// An entry of an earlier version holds the password alone: no password begins with this line.
+const QString kEntryMark = QStringLiteral("Keldrin saved server\n");
+} // namespace
+
+QString SavedServers::entryText(const QString& address, const QString& password)
+{
+    return kEntryMark + address + u'\n' + password;
+}
+
+QString SavedServers::passwordFor(const QString& entryText, const QString& address)
+{
+    if (!entryText.startsWith(kEntryMark))
+        return {};
+    const qsizetype end = entryText.indexOf(u'\n', kEntryMark.size());
+    if (end < 0 || QStringView(entryText).mid(kEntryMark.size(), end - kEntryMark.size()) != address)
+        return {};
+    return entryText.mid(end + 1);
+}
+
 SavedServers::Refusal SavedServers::remember(const QString& name, const QString& address, const QString& password,
                                              bool watched)
 {
@@ -193,6 +223,7 @@ SavedServers::Refusal SavedServers::remember(const QString& name, const QString&
     server.name = oneField(name);
     server.address = oneField(address);
     server.password = password;
+    server.unstored = true;
     server.watched = watched;
     if (server.name.isEmpty())
         return Refusal::NoName;

@@ -355,7 +355,80 @@ private Q_SLOTS:
             FolderCredentialStore::entryName(dir.path(), SavedServers::credentialKey(QStringLiteral("Alpha")))));
         QCOMPARE(platform.store.entries.value(FolderCredentialStore::entryName(
                      dir.path(), SavedServers::credentialKey(QStringLiteral("Bravo")))),
-                 QStringLiteral("bravo-pw"));
+                 SavedServers::entryText(address, QStringLiteral("bravo-pw")));
+    }
+
+    // A saved server pointed at another address takes its new password along at once: neither a kill
+    // right after nor a run without the credential store leaves the old password to go to the new
+    // address. Where the store cannot tell, the server has no password.
+    void repointedServerNeverTakesTheOldPassword_data()
+    {
+        QTest::addColumn<bool>("storeReachable"); // in the run that points it elsewhere
+        QTest::addColumn<QString>("password"); // the server's password in the next run
+        QTest::newRow("killed right after") << true << "new-pw";
+        QTest::newRow("a run without the credential store") << false << "";
+    }
+    void repointedServerNeverTakesTheOldPassword()
+    {
+        QFETCH(bool, storeReachable);
+        QFETCH(QString, password);
+        test::MessageRecorder messages;
+        FakePlatform platform;
+        QTemporaryDir dir;
+        UdpPeer oldServer;
+        UdpPeer newServer;
+        const QString newAddress = QStringLiteral("127.0.0.1:%1").arg(newServer.port());
+        {
+            Form1 w(platform, dir.path());
+            w.serverWatch().setAutoTick(false);
+            w.show();
+            typeOver(w.controls().Server, QStringLiteral("127.0.0.1:%1").arg(oldServer.port()));
+            typeOver(w.controls().Rconpassword, QStringLiteral("old-pw"));
+            rememberServer(w, QStringLiteral("alpha"));
+            w.close();
+        }
+        platform.store.setAvailable(storeReachable);
+        {
+            auto w = std::make_unique<Form1>(platform, dir.path());
+            w->serverWatch().setAutoTick(false);
+            w->show();
+            // Unreachable, the store is found so at start and said once.
+            QTRY_VERIFY(!w->passwordsPending());
+            QCOMPARE(messages.size(), storeReachable ? 0 : 1);
+            typeOver(w->controls().Server, newAddress);
+            typeOver(w->controls().Rconpassword, QStringLiteral("new-pw"));
+            rememberServer(*w, QStringLiteral("alpha"));
+            QVERIFY(fileBytes(dir.filePath(QStringLiteral("SavedServers.txt"))).contains(newAddress.toLatin1()));
+            if (!storeReachable)
+                w->close();
+            // Reachable, the run ends here as if killed: the window is gone without closing.
+        }
+        messages.clear();
+        platform.store.setAvailable(true);
+
+        Form1 w(platform, dir.path());
+        w.serverWatch().setAutoTick(false);
+        w.show();
+        QTest::mouseClick(w.controls().Command3, Qt::LeftButton); // the expanded view, with the servers
+        QTreeWidget* rows = w.controls().ServerList;
+        QTRY_COMPARE(rows->topLevelItemCount(), 1);
+        QTRY_VERIFY(rows->topLevelItem(0)->text(1) != QLatin1String("waiting for its password"));
+        if (password.isEmpty())
+            QCOMPARE(rows->topLevelItem(0)->text(1), QStringLiteral("no password stored"));
+        chooseServer(w, QStringLiteral("alpha"));
+        QCOMPARE(w.controls().Server->text(), newAddress);
+        QCOMPARE(w.controls().Rconpassword->text(), password);
+        for (int i = 0; i < 3; ++i)
+            w.serverWatch().tick();
+        QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
+        w.timer1().stop();
+        w.Timer1_Timer();
+        QVERIFY(newServer.waitForDatagrams(1));
+        QTest::qWait(50);
+        for (const QByteArray& datagram : std::as_const(newServer.received))
+            QVERIFY2(!datagram.contains("old-pw"), datagram.constData());
+        w.close();
+        QCOMPARE(messages, QStringList());
     }
 
     // Credential Manager does not tell target names apart by letter case: two such names would share

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <tuple>
 
 using namespace keldrin;
 
@@ -119,11 +120,12 @@ private Q_SLOTS:
         alpha = std::make_unique<Server>(ms, QStringLiteral("alpha-pw"));
         beta = std::make_unique<Server>(ms, QStringLiteral("beta-pw"));
         gamma = std::make_unique<Server>(ms, QStringLiteral("gamma-pw"));
-        for (const auto& [name, password] :
-             {std::pair {"alpha", "alpha-pw"}, {"beta", "beta-pw"}, {"gamma", "gamma-pw"}})
+        for (const auto& [name, server, password] : {std::tuple {"alpha", alpha.get(), "alpha-pw"},
+                                                     {"beta", beta.get(), "beta-pw"},
+                                                     {"gamma", gamma.get(), "gamma-pw"}})
             platform.store.entries.insert(
                 FolderCredentialStore::entryName(dir->path(), SavedServers::credentialKey(QLatin1String(name))),
-                QLatin1String(password));
+                SavedServers::entryText(server->address(), QLatin1String(password)));
         QFile file(savedServersFile());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(("alpha\t" + alpha->address() + "\twatch\r\nbeta\t" + beta->address() + "\twatch\r\ngamma\t"

@@ -201,6 +201,39 @@ private Q_SLOTS:
         QCOMPARE(servers.find(saved)->address, QLatin1String(saved == name ? "10.0.0.2:1" : "10.0.0.1:1"));
     }
 
+    // A password goes only to the address it was stored for. An entry of another address, or one of
+    // an earlier version that keeps no address, gives none, and stays in the store as it is.
+    void storedPasswordGoesOnlyToItsAddress_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("stored for this address") << "Keldrin saved server\n10.0.0.1:1\npa"
+                                                 << "pa";
+        QTest::newRow("stored for another address") << "Keldrin saved server\n10.0.0.2:1\npa"
+                                                    << "";
+        QTest::newRow("stored for another port") << "Keldrin saved server\n10.0.0.1:12\npa"
+                                                 << "";
+        QTest::newRow("an earlier version's entry, without an address") << "pa"
+                                                                        << "";
+    }
+    void storedPasswordGoesOnlyToItsAddress()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, password);
+        FakeCredentialStore store;
+        const QString alpha = SavedServers::credentialKey(QStringLiteral("Alpha"));
+        store.entries.insert(alpha, entry);
+        test::putFile(path(), "Alpha\t10.0.0.1:1\r\n");
+        SavedServers servers;
+        loadAnswered(servers, path(), store);
+        QCOMPARE(servers.find(QStringLiteral("Alpha"))->password, std::optional<QString>(password));
+        QVERIFY(servers.setWatched(QStringLiteral("Alpha"), true));
+        QStringList failed;
+        QVERIFY(servers.save(path(), store, &failed));
+        QCOMPARE(store.writes, QStringList());
+        QCOMPARE(store.entries.value(alpha), entry);
+    }
+
     void rememberKeepsOrSetsTheMark()
     {
         test::putFile(path(), "Alpha\t10.0.0.1:1\twatch\tnote\r\n");
@@ -229,7 +262,8 @@ private Q_SLOTS:
         QVERIFY(servers.save(path(), store, &failed));
         QVERIFY(failed.isEmpty());
         QCOMPARE(test::fileBytes(path()), written("Alpha 1\t10.0.0.1:12203\r\nBravo\t10.0.0.2:12203\r\n"));
-        QCOMPARE(store.entries.value(SavedServers::credentialKey(QStringLiteral("Bravo"))), QStringLiteral("pb"));
+        QCOMPARE(store.entries.value(SavedServers::credentialKey(QStringLiteral("Bravo"))),
+                 SavedServers::entryText(QStringLiteral("10.0.0.2:12203"), QStringLiteral("pb")));
 
         SavedServers again;
         loadAnswered(again, path(), store);
@@ -242,7 +276,8 @@ private Q_SLOTS:
         QVERIFY(again.save(path(), store, &failed));
         QCOMPARE(test::fileBytes(path()), written("Bravo\t10.0.0.3:1\r\n"));
         QVERIFY(!store.entries.contains(SavedServers::credentialKey(QStringLiteral("Alpha 1"))));
-        QCOMPARE(store.entries.value(SavedServers::credentialKey(QStringLiteral("Bravo"))), QStringLiteral("pc"));
+        QCOMPARE(store.entries.value(SavedServers::credentialKey(QStringLiteral("Bravo"))),
+                 SavedServers::entryText(QStringLiteral("10.0.0.3:1"), QStringLiteral("pc")));
     }
 
     void unreachableStoreSavesNoPassword()
@@ -269,7 +304,8 @@ private Q_SLOTS:
     {
         FakeCredentialStore store;
         const QString alpha = SavedServers::credentialKey(QStringLiteral("Alpha"));
-        store.entries.insert(alpha, QStringLiteral("pa"));
+        const QString entry = SavedServers::entryText(QStringLiteral("10.0.0.1:1"), QStringLiteral("pa"));
+        store.entries.insert(alpha, entry);
         test::putFile(path(), "Alpha\t10.0.0.1:1\r\n");
         SavedServers servers;
         servers.load(path());
@@ -278,9 +314,9 @@ private Q_SLOTS:
         QVERIFY(servers.save(path(), store, &failed));
         QVERIFY(failed.isEmpty());
         QCOMPARE(store.writes, QStringList());
-        QCOMPARE(store.entries.value(alpha), QStringLiteral("pa"));
+        QCOMPARE(store.entries.value(alpha), entry);
         // Its answer after all: known from then on, and still nothing to write.
-        servers.answer(QStringLiteral("Alpha"), QStringLiteral("pa"), QString());
+        servers.answer(QStringLiteral("Alpha"), entry, QString());
         QCOMPARE(servers.find(QStringLiteral("Alpha"))->password, std::optional<QString>(QStringLiteral("pa")));
         QVERIFY(servers.save(path(), store, &failed));
         QCOMPARE(store.writes, QStringList());
