@@ -97,7 +97,9 @@ int main(int argc, char** argv)
     for (qsizetype i = 0; i < ports.size(); ++i) {
         const QString name = QStringLiteral("s%1").arg(i + 1);
         file.write(QStringLiteral("%1\t127.0.0.1:%2\twatch\r\n").arg(name).arg(ports.at(i)).toLatin1());
-        platform.store.entries.insert(SavedServers::credentialKey(name), password);
+        platform.store.entries.insert(
+            SavedServers::credentialKey(name),
+            SavedServers::entryText(QStringLiteral("127.0.0.1:%1").arg(ports.at(i)), password));
     }
     file.close();
 

@@ -344,8 +344,10 @@ private:
     void showServersMenu();
     void showRememberPanel();
     void rememberServer();
-    /// The saved servers or their marks changed: written at once.
+    /// The saved servers or their marks changed: written at once, their passwords stored with them.
     void savedServersChanged();
+    /// The saved servers' passwords remembered since, into the credential store, once it has answered.
+    void storeSavedServerPasswords();
     /// A saved server into the boxes, as the saved servers' menu does; false when there is none.
     bool chooseSavedServer(const QString& name);
     void copyPlayer(int column);
@@ -361,8 +363,9 @@ private:
     void showServerRow(const QString& name);
     void fillServerRow(QTreeWidgetItem* item, const SavedServer& server);
     void logServers(const QString& line);
-    /// A line typed in a box: into the window's queue, or with toAll ticked to every server.
-    void queueTyped(const QString& command, const QCheckBox* toAll);
+    /// A line typed in a box: into the window's queue, or with toAll ticked to every server, which
+    /// unticks toAll.
+    void queueTyped(const QString& command, QCheckBox* toAll);
     QString m_shownLinkText;
     QString m_shownLinkColour;
     bool m_shownStale = false;

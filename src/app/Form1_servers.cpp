@@ -79,7 +79,17 @@ void Form1::savedServersChanged()
     if (!m_savedServers.saveFile(savedServersFilePath()))
         logServers(tr("%1 could not be saved now; it is tried again when Keldrin closes")
                        .arg(QLatin1String(SavedServers::kFileName)));
+    storeSavedServerPasswords();
     watchSavedServers();
+}
+
+void Form1::storeSavedServerPasswords()
+{
+    // Right after the file, so that a server's address and its password change together. While the
+    // store's answers are awaited it may be locked, its unlock prompt open: a write would fail then
+    // and keep every later one from being tried. The passwords go once it has answered.
+    if (!passwordsPending())
+        m_savedServers.storePasswords(*m_credentials);
 }
 
 void Form1::startSavedServerReads()
@@ -102,6 +112,7 @@ void Form1::savedServerAnswered(const QString& name, const std::optional<QString
     if (m_unloaded)
         return;
     m_savedServers.answer(name, value, error);
+    storeSavedServerPasswords();
     // Chosen while its password was on its way: the box takes it now, unless the user typed meanwhile.
     const SavedServer* server = m_savedServers.find(name);
     if (m_passwordFromServer == name && server && server->password && ui->Rconpassword->text().isEmpty()
@@ -189,6 +200,10 @@ void Form1::rememberServer()
         return;
     case SavedServers::Refusal::NoAddress:
         hint->setText(tr("The server box holds no host:port."));
+        return;
+    case SavedServers::Refusal::NameInOtherCase:
+        hint->setText(tr("%1 is saved already: a name may not differ from another in letter case alone.")
+                          .arg(m_savedServers.clashingName(name->text())));
         return;
     case SavedServers::Refusal::None:
         break;

@@ -211,6 +211,7 @@ void Form1::passwordAnswered(const QString& key, const std::optional<QString>& v
     if (m_unloaded)
         return;
     const QString password = m_passwords->answer(key, value, error);
+    storeSavedServerPasswords();
     const auto controls = settingControls(*ui);
     for (size_t i = 0; i < kSettingKeys.size(); ++i) {
         if (QLatin1String(kSettingKeys[i].name) != key)

@@ -191,7 +191,7 @@ void Form1::fillServerRow(QTreeWidgetItem* item, const SavedServer& server)
     item->setToolTip(NameColumn, QStringLiteral("%1 (%2)").arg(server.name, server.address));
 }
 
-void Form1::queueTyped(const QString& command, const QCheckBox* toAll)
+void Form1::queueTyped(const QString& command, QCheckBox* toAll)
 {
     if (!toAll->isChecked()) {
         AddToQueue(command);
@@ -204,6 +204,16 @@ void Form1::queueTyped(const QString& command, const QCheckBox* toAll)
         ui->SendToAllRawHint->setToolTip(tr("A password command goes to one server at a time: untick the box"));
         return;
     }
+    // A slot number or a name means a different player, or none, on each server.
+    if (namesPlayer(command)) {
+        ui->SendToAllRawHint->setText(tr("Not sent: names a player"));
+        ui->SendToAllRawHint->setToolTip(
+            tr("A command for one player's slot or name goes to one server at a time: untick the box"));
+        return;
+    }
+    // The tick serves this line alone: a box left ticked would send the next line, typed for the
+    // window's server, to every server.
+    toAll->setChecked(false);
     QStringList reached;
     if (m_session->windowSending()) {
         AddToQueue(command);

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 
 namespace keldrin {
 
@@ -67,9 +68,17 @@ bool commandCarriesPassword(QStringView command)
     return words.size() > 1 && isSetCommand(words.at(0)) && isPasswordVariable(words.at(1));
 }
 
-} // namespace
+bool isPlayerCommand(const QString& word)
+{
+    static const QStringList commands {
+        QStringLiteral("clientkick"), QStringLiteral("kick"),      QStringLiteral("kicknum"),  QStringLiteral("kickr"),
+        QStringLiteral("banuser"),    QStringLiteral("banclient"), QStringLiteral("dumpuser"), QStringLiteral("tell")};
+    return commands.contains(word, Qt::CaseInsensitive);
+}
 
-bool carriesPassword(const QString& commandLine)
+/// True when one command of the line meets test. The current server runs the line as one command;
+/// older ones cut it at each semicolon outside double quotes and at line breaks: each piece is asked.
+bool anyCommand(const QString& commandLine, const std::function<bool(QStringView)>& test)
 {
     qsizetype start = 0;
     bool quoted = false;
@@ -80,12 +89,27 @@ bool carriesPassword(const QString& commandLine)
             quoted = !quoted;
         if (!end && c != u'\r' && c != u'\n' && !(c == u';' && !quoted))
             continue;
-        if (commandCarriesPassword(QStringView(commandLine).mid(start, i - start)))
+        if (test(QStringView(commandLine).mid(start, i - start)))
             return true;
         start = i + 1;
         quoted = false;
     }
     return false;
+}
+
+} // namespace
+
+bool carriesPassword(const QString& commandLine)
+{
+    return anyCommand(commandLine, commandCarriesPassword);
+}
+
+bool namesPlayer(const QString& commandLine)
+{
+    return anyCommand(commandLine, [](QStringView command) {
+        const QStringList words = leadingWords(command);
+        return !words.isEmpty() && isPlayerCommand(words.at(0));
+    });
 }
 
 } // namespace keldrin

@@ -17,4 +17,10 @@ namespace keldrin {
 /// double quotes being one word without its quotes. Names are compared without regard to case.
 bool carriesPassword(const QString& commandLine);
 
+/// True when a command line, run by the server, would act on one player that it names by slot or by
+/// name (clientkick, kick, kicknum, kickr, banuser, banclient, dumpuser, tell). Sent to several
+/// servers, such a line would reach whoever holds that slot or name on each. The line is read as
+/// carriesPassword() reads it.
+bool namesPlayer(const QString& commandLine);
+
 } // namespace keldrin

@@ -6,6 +6,8 @@
 #include "TextLines.h"
 #include "platform/CodePage.h"
 
+#include <QStringDecoder>
+
 namespace keldrin {
 
 QStringList LoadList(const QString& path, bool* unreadable)
@@ -37,6 +39,38 @@ QByteArray listFileBytes(const QStringList& items)
     for (QString item : items) {
         item.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
         bytes += CodePage::fromUnicode(item);
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+namespace {
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+} // namespace
+
+QStringList unicodeListItems(const QByteArray& data)
+{
+    if (!data.startsWith(kByteOrderMark))
+        return listItems(data);
+    const QByteArray text = data.mid(qsizetype(sizeof kByteOrderMark) - 1);
+    // A line break is one byte that never occurs inside a longer UTF-8 sequence: the lines can be cut
+    // as bytes. Stateless, a sequence cut short at a line's end counts as an error too.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringList items;
+    for (const TextLine& line : splitLines(text)) {
+        items.append(utf8(line.text));
+        if (utf8.hasError())
+            return listItems(text);
+    }
+    return items;
+}
+
+QByteArray unicodeListFileBytes(const QStringList& items)
+{
+    QByteArray bytes(kByteOrderMark);
+    for (QString item : items) {
+        item.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        bytes += item.toUtf8();
         bytes += "\r\n";
     }
     return bytes;

@@ -26,4 +26,15 @@ QStringList listItems(const QByteArray& data);
 /// The bytes SaveList() writes for items.
 QByteArray listFileBytes(const QStringList& items);
 
+/// The items of a list file that may hold any letter: UTF-8 when the file starts with a byte-order
+/// mark, which is no part of the first item; in the code page otherwise, as list files are. A file
+/// with the mark whose bytes are no UTF-8 after all (edited in the code page, say) is read in the
+/// code page, without the mark: the code page gives every byte a letter of its own, so two lines
+/// never come out as one text.
+QStringList unicodeListItems(const QByteArray& data);
+
+/// The bytes of items as unicodeListItems() reads them back: a byte-order mark, then the items in
+/// UTF-8, each ended by CRLF. Line breaks inside an item are dropped so that it stays one item.
+QByteArray unicodeListFileBytes(const QStringList& items);
+
 } // namespace keldrin

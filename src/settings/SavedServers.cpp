@@ -4,6 +4,7 @@
 #include "SavedServers.h"
 
 #include "ListFile.h"
+#include "TextLines.h"
 #include "platform/Platform.h"
 
 #include <QSet>
@@ -11,26 +12,68 @@
 namespace keldrin {
 
 namespace {
-// A TAB separates the fields and a line break would end the line: neither may be part of one.
+constexpr QChar kByteOrderMark(0xFEFF);
+
+// A TAB separates the fields and a line break would end the line: neither may be part of one. Nor
+// may a byte-order mark, which no one sees.
 QString oneField(const QString& text)
 {
     QString field = text;
-    field.replace(QLatin1Char('\t'), QLatin1Char(' ')).remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    field.replace(QLatin1Char('\t'), QLatin1Char(' '))
+        .remove(QLatin1Char('\r'))
+        .remove(QLatin1Char('\n'))
+        .remove(kByteOrderMark);
     return field.trimmed();
 }
+
+/// The forms in which two names that a store blind to letter case takes for one are equal. Case
+/// folding alone misses a few pairs that upper-casing joins (a dotless i and an i both become I), and
+/// the other way round: names are compared in both, which at worst refuses a name too many.
+struct CaseForms
+{
+    explicit CaseForms(const QString& name)
+        : folded(name.toCaseFolded())
+        , upper(name.toUpper())
+    {
+    }
+    QString folded;
+    QString upper;
+};
+
+/// The names read so far, as a store blind to letter case sees them.
+class NamesInStore
+{
+public:
+    bool contains(const QString& name) const
+    {
+        const CaseForms forms(name);
+        return m_folded.contains(forms.folded) || m_upper.contains(forms.upper);
+    }
+    void insert(const QString& name)
+    {
+        const CaseForms forms(name);
+        m_folded.insert(forms.folded);
+        m_upper.insert(forms.upper);
+    }
+
+private:
+    QSet<QString> m_folded;
+    QSet<QString> m_upper;
+};
 } // namespace
 
 QList<SavedServer> SavedServers::parse(const QStringList& lines, QStringList* unused)
 {
     QList<SavedServer> servers;
-    QSet<QString> names;
+    NamesInStore names;
     for (const QString& line : lines) {
         QStringList fields = line.split(QLatin1Char('\t'));
         SavedServer server;
-        server.name = fields.first().trimmed();
+        server.name = QString(fields.first()).remove(kByteOrderMark).trimmed();
         if (fields.size() < 2 || server.name.isEmpty() || names.contains(server.name)) {
-            // The credential store keeps one password per name: a second server of a name is kept in
-            // the file for the user to mend, not used.
+            // The credential store keeps one password per name, and on Windows one per name whatever
+            // its letter case: a second server of a name is kept in the file for the user to mend,
+            // not used.
             if (unused && !line.trimmed().isEmpty())
                 unused->append(line);
             continue;
@@ -60,8 +103,9 @@ QString SavedServers::fileLine(const SavedServer& server)
 void SavedServers::load(const QString& path)
 {
     m_unusedLines.clear();
-    m_servers = parse(LoadList(path, &m_fileUnreadable), &m_unusedLines);
+    m_servers = parse(unicodeListItems(readFileBytes(path, &m_fileUnreadable)), &m_unusedLines);
     m_forgottenKeys.clear();
+    m_notStored.clear();
     m_changed = false;
     m_storeError.clear();
     for (SavedServer& server : m_servers)
@@ -80,7 +124,7 @@ void SavedServers::answer(const QString& name, const std::optional<QString>& sto
             return;
         }
         server.stored = stored.value_or(QString());
-        server.password = server.stored;
+        server.password = passwordFor(*server.stored, server.address);
         return;
     }
 }
@@ -101,6 +145,16 @@ bool SavedServers::save(const QString& path, CredentialStore& store, QStringList
     // its old servers, which keep their passwords; a new server leaves no entry without its line.
     if (!saveFile(path))
         return false;
+    storePasswords(store);
+    if (failedPasswords)
+        *failedPasswords += m_notStored;
+    return true;
+}
+
+void SavedServers::storePasswords(CredentialStore& store)
+{
+    if (m_fileUnreadable || m_changed)
+        return;
     if (m_storeError.isEmpty()) {
         for (const QString& key : std::as_const(m_forgottenKeys)) {
             QString error;
@@ -112,22 +166,21 @@ bool SavedServers::save(const QString& path, CredentialStore& store, QStringList
         m_forgottenKeys.clear();
     }
     for (SavedServer& server : m_servers) {
-        // Never read, so never written back: the store keeps what it holds.
-        if (!server.password || server.stored == server.password)
+        // Only what this run remembered is written: a password never read is never written back. After
+        // a failure the store is known to be out of reach (the user was told): nothing more to try.
+        if (!server.unstored || !server.password || !m_storeError.isEmpty())
             continue;
-        // Known to be out of reach: the user was told when that was found; nothing more to try.
-        if (!m_storeError.isEmpty())
-            continue;
+        // No password removes the entry: one kept would hold the password of the address before.
+        const QString text = server.password->isEmpty() ? QString() : entryText(server.address, *server.password);
         QString error;
-        if (store.write(credentialKey(server.name), *server.password, &error)) {
-            server.stored = server.password;
+        if (store.write(credentialKey(server.name), text, &error)) {
+            server.stored = text;
+            server.unstored = false;
             continue;
         }
         m_storeError = error;
-        if (failedPasswords)
-            failedPasswords->append(server.name);
+        m_notStored.append(server.name);
     }
-    return true;
 }
 
 bool SavedServers::saveFile(const QString& path)
@@ -137,10 +190,30 @@ bool SavedServers::saveFile(const QString& path)
     QStringList lines;
     for (const SavedServer& server : std::as_const(m_servers))
         lines.append(fileLine(server));
-    if (!SaveList(path, lines + m_unusedLines))
+    if (!saveWhole(path, unicodeListFileBytes(lines + m_unusedLines)))
         return false;
     m_changed = false;
     return true;
+}
+
+namespace {
+// An entry of an earlier version holds the password alone: no password begins with this line.
+const QString kEntryMark = QStringLiteral("Keldrin saved server\n");
+} // namespace
+
+QString SavedServers::entryText(const QString& address, const QString& password)
+{
+    return kEntryMark + address + u'\n' + password;
+}
+
+QString SavedServers::passwordFor(const QString& entryText, const QString& address)
+{
+    if (!entryText.startsWith(kEntryMark))
+        return {};
+    const qsizetype end = entryText.indexOf(u'\n', kEntryMark.size());
+    if (end < 0 || QStringView(entryText).mid(kEntryMark.size(), end - kEntryMark.size()) != address)
+        return {};
+    return entryText.mid(end + 1);
 }
 
 SavedServers::Refusal SavedServers::remember(const QString& name, const QString& address, const QString& password,
@@ -150,11 +223,14 @@ SavedServers::Refusal SavedServers::remember(const QString& name, const QString&
     server.name = oneField(name);
     server.address = oneField(address);
     server.password = password;
+    server.unstored = true;
     server.watched = watched;
     if (server.name.isEmpty())
         return Refusal::NoName;
     if (server.address.isEmpty() || !server.address.contains(QLatin1Char(':')))
         return Refusal::NoAddress;
+    if (!clashingName(server.name).isEmpty())
+        return Refusal::NameInOtherCase;
     for (SavedServer& existing : m_servers) {
         if (existing.name == server.name) {
             server.stored = existing.stored;
@@ -167,6 +243,22 @@ SavedServers::Refusal SavedServers::remember(const QString& name, const QString&
     m_servers.append(server);
     m_changed = true;
     return Refusal::None;
+}
+
+QString SavedServers::clashingName(const QString& name) const
+{
+    const QString wanted = oneField(name);
+    const CaseForms forms(wanted);
+    for (const SavedServer& server : m_servers) {
+        if (server.name == wanted)
+            return {};
+    }
+    for (const SavedServer& server : m_servers) {
+        const CaseForms saved(server.name);
+        if (saved.folded == forms.folded || saved.upper == forms.upper)
+            return server.name;
+    }
+    return {};
 }
 
 bool SavedServers::forget(const QString& name)

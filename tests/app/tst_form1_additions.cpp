@@ -209,7 +209,9 @@ private Q_SLOTS:
             {QStringLiteral("ConsoleSayHistory.txt"), "gg\r\n"},
         };
         const QMap<QString, QByteArray> thisRun {
-            {QStringLiteral("SavedServers.txt"), "Charlie\t127.0.0.1:12203\twatch\r\n"},
+            {QStringLiteral("SavedServers.txt"),
+             "\xEF\xBB\xBF"
+             "Charlie\t127.0.0.1:12203\twatch\r\n"},
             {QStringLiteral("RawCommandHistory.txt"), "dumpuser 3\r\n"},
             {QStringLiteral("ConsoleSayHistory.txt"), "hello all\r\n"},
         };
@@ -303,7 +305,7 @@ private Q_SLOTS:
             rememberServer(w, QStringLiteral("Alpha"));
             // Written at once, watched unless the panel's box is unticked.
             QCOMPARE(fileBytes(dir.filePath(QStringLiteral("SavedServers.txt"))),
-                     ("Alpha\t" + address + "\twatch\r\n").toLatin1());
+                     QByteArray("\xEF\xBB\xBF") + ("Alpha\t" + address + "\twatch\r\n").toUtf8());
             typeOver(w.controls().Rconpassword, QStringLiteral("bravo-pw"));
             rememberServer(w, QStringLiteral("Bravo"));
             // Refused without a name, and said beside the box.
@@ -319,7 +321,8 @@ private Q_SLOTS:
             w.close();
         }
         QCOMPARE(fileBytes(dir.filePath(QStringLiteral("SavedServers.txt"))),
-                 ("Alpha\t" + address + "\twatch\r\nBravo\t" + address + "\twatch\r\n").toLatin1());
+                 QByteArray("\xEF\xBB\xBF")
+                     + ("Alpha\t" + address + "\twatch\r\nBravo\t" + address + "\twatch\r\n").toUtf8());
 
         Form1 w(platform, dir.path());
         w.serverWatch().setAutoTick(false);
@@ -346,13 +349,119 @@ private Q_SLOTS:
         QVERIFY(clickItem(forget, QStringLiteral("Alpha")));
         w.close();
         const QByteArray file = fileBytes(dir.filePath(QStringLiteral("SavedServers.txt")));
-        QCOMPARE(file, ("Bravo\t" + address + "\twatch\r\n").toLatin1());
+        QCOMPARE(file, QByteArray("\xEF\xBB\xBF") + ("Bravo\t" + address + "\twatch\r\n").toUtf8());
         QVERIFY(!fileBytes(dir.filePath(QStringLiteral("kr3.ini"))).contains("-pw"));
         QVERIFY(!platform.store.entries.contains(
             FolderCredentialStore::entryName(dir.path(), SavedServers::credentialKey(QStringLiteral("Alpha")))));
         QCOMPARE(platform.store.entries.value(FolderCredentialStore::entryName(
                      dir.path(), SavedServers::credentialKey(QStringLiteral("Bravo")))),
-                 QStringLiteral("bravo-pw"));
+                 SavedServers::entryText(address, QStringLiteral("bravo-pw")));
+    }
+
+    // A saved server pointed at another address takes its new password along at once: neither a kill
+    // right after nor a run without the credential store leaves the old password to go to the new
+    // address. Where the store cannot tell, the server has no password.
+    void repointedServerNeverTakesTheOldPassword_data()
+    {
+        QTest::addColumn<bool>("storeReachable"); // in the run that points it elsewhere
+        QTest::addColumn<QString>("password"); // the server's password in the next run
+        QTest::newRow("killed right after") << true << "new-pw";
+        QTest::newRow("a run without the credential store") << false << "";
+    }
+    void repointedServerNeverTakesTheOldPassword()
+    {
+        QFETCH(bool, storeReachable);
+        QFETCH(QString, password);
+        test::MessageRecorder messages;
+        FakePlatform platform;
+        QTemporaryDir dir;
+        UdpPeer oldServer;
+        UdpPeer newServer;
+        const QString newAddress = QStringLiteral("127.0.0.1:%1").arg(newServer.port());
+        {
+            Form1 w(platform, dir.path());
+            w.serverWatch().setAutoTick(false);
+            w.show();
+            typeOver(w.controls().Server, QStringLiteral("127.0.0.1:%1").arg(oldServer.port()));
+            typeOver(w.controls().Rconpassword, QStringLiteral("old-pw"));
+            rememberServer(w, QStringLiteral("alpha"));
+            w.close();
+        }
+        platform.store.setAvailable(storeReachable);
+        {
+            auto w = std::make_unique<Form1>(platform, dir.path());
+            w->serverWatch().setAutoTick(false);
+            w->show();
+            // Unreachable, the store is found so at start and said once.
+            QTRY_VERIFY(!w->passwordsPending());
+            QCOMPARE(messages.size(), storeReachable ? 0 : 1);
+            typeOver(w->controls().Server, newAddress);
+            typeOver(w->controls().Rconpassword, QStringLiteral("new-pw"));
+            rememberServer(*w, QStringLiteral("alpha"));
+            QVERIFY(fileBytes(dir.filePath(QStringLiteral("SavedServers.txt"))).contains(newAddress.toLatin1()));
+            if (!storeReachable)
+                w->close();
+            // Reachable, the run ends here as if killed: the window is gone without closing.
+        }
+        messages.clear();
+        platform.store.setAvailable(true);
+
+        Form1 w(platform, dir.path());
+        w.serverWatch().setAutoTick(false);
+        w.show();
+        QTest::mouseClick(w.controls().Command3, Qt::LeftButton); // the expanded view, with the servers
+        QTreeWidget* rows = w.controls().ServerList;
+        QTRY_COMPARE(rows->topLevelItemCount(), 1);
+        QTRY_VERIFY(rows->topLevelItem(0)->text(1) != QLatin1String("waiting for its password"));
+        if (password.isEmpty())
+            QCOMPARE(rows->topLevelItem(0)->text(1), QStringLiteral("no password stored"));
+        chooseServer(w, QStringLiteral("alpha"));
+        QCOMPARE(w.controls().Server->text(), newAddress);
+        QCOMPARE(w.controls().Rconpassword->text(), password);
+        for (int i = 0; i < 3; ++i)
+            w.serverWatch().tick();
+        QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
+        w.timer1().stop();
+        w.Timer1_Timer();
+        QVERIFY(newServer.waitForDatagrams(1));
+        QTest::qWait(50);
+        for (const QByteArray& datagram : std::as_const(newServer.received))
+            QVERIFY2(!datagram.contains("old-pw"), datagram.constData());
+        w.close();
+        QCOMPARE(messages, QStringList());
+    }
+
+    // Credential Manager does not tell target names apart by letter case: two such names would share
+    // one password, so the second is refused in the panel and nothing of it is kept.
+    void nameInOtherLetterCaseIsRefused()
+    {
+        FakePlatform platform;
+        QTemporaryDir dir;
+        Form1 w(platform, dir.path());
+        w.serverWatch().setAutoTick(false);
+        w.show();
+        typeOver(w.controls().Server, QStringLiteral("127.0.0.1:12203"));
+        typeOver(w.controls().Rconpassword, QStringLiteral("alpha-pw"));
+        rememberServer(w, QStringLiteral("Alpha"));
+        typeOver(w.controls().Server, QStringLiteral("127.0.0.1:12204"));
+        typeOver(w.controls().Rconpassword, QStringLiteral("other-pw"));
+        QMenu* menu = openServersMenu(w);
+        QVERIFY(clickItem(menu, QStringLiteral("Remember this server")));
+        auto* name = w.findChild<QLineEdit*>(QStringLiteral("SavedServerName"));
+        QTRY_VERIFY(name->isVisible());
+        QTest::keyClicks(name, QStringLiteral("ALPHA"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("RememberServerHint"))->text(),
+                 QStringLiteral("Alpha is saved already: a name may not differ from another in letter case alone."));
+        QVERIFY(name->isVisible());
+        QTest::keyClick(name, Qt::Key_Escape);
+        QTRY_VERIFY(!name->isVisible());
+        w.close();
+        QVERIFY(!fileBytes(dir.filePath(QStringLiteral("SavedServers.txt"))).contains("12204"));
+        for (auto entry = platform.store.entries.cbegin(); entry != platform.store.entries.cend(); ++entry) {
+            if (entry.key().contains(SavedServers::credentialKey({})))
+                QVERIFY2(!entry.value().contains(QLatin1String("other-pw")), qPrintable(entry.key()));
+        }
     }
 
     void bansTypedByHandKickRanges()

@@ -339,7 +339,8 @@ private Q_SLOTS:
         QFETCH(bool, writesFail);
         FakePlatform platform;
         platform.store.entries.insert(QStringLiteral("RconPassword"), QStringLiteral("shared rcon"));
-        platform.store.entries.insert(QStringLiteral("SavedServer Home"), QStringLiteral("shared home"));
+        const QString home = SavedServers::entryText(QStringLiteral("127.0.0.1:1"), QStringLiteral("shared home"));
+        platform.store.entries.insert(QStringLiteral("SavedServer Home"), home);
         platform.store.writesFail = writesFail;
         QTemporaryDir first;
         QTemporaryDir second;

@@ -83,8 +83,9 @@ private Q_SLOTS:
         const QList<std::pair<QString, QString>> stored {
             {QStringLiteral("RconPassword"), QStringLiteral("rcon-pw")},
             {QStringLiteral("MatchPassword"), QStringLiteral("match-pw")},
-            {QStringLiteral("SavedServer Alpha"), QStringLiteral("alpha-pw")},
-            {QStringLiteral("SavedServer Bravo"), QStringLiteral("bravo-pw")}};
+            {QStringLiteral("SavedServer Alpha"), SavedServers::entryText(address, QStringLiteral("alpha-pw"))},
+            {QStringLiteral("SavedServer Bravo"),
+             SavedServers::entryText(QStringLiteral("127.0.0.1:1"), QStringLiteral("bravo-pw"))}};
         {
             SecretServiceStore keyring;
             FolderCredentialStore copy(keyring, dir.path());

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <tuple>
 
 using namespace keldrin;
 
@@ -120,11 +121,12 @@ private Q_SLOTS:
         alpha = std::make_unique<Server>(ms, QStringLiteral("alpha-pw"));
         beta = std::make_unique<Server>(ms, QStringLiteral("beta-pw"));
         gamma = std::make_unique<Server>(ms, QStringLiteral("gamma-pw"));
-        for (const auto& [name, password] :
-             {std::pair {"alpha", "alpha-pw"}, {"beta", "beta-pw"}, {"gamma", "gamma-pw"}})
+        for (const auto& [name, server, password] : {std::tuple {"alpha", alpha.get(), "alpha-pw"},
+                                                     {"beta", beta.get(), "beta-pw"},
+                                                     {"gamma", gamma.get(), "gamma-pw"}})
             platform.store.entries.insert(
                 FolderCredentialStore::entryName(dir->path(), SavedServers::credentialKey(QLatin1String(name))),
-                QLatin1String(password));
+                SavedServers::entryText(server->address(), QLatin1String(password)));
         QFile file(savedServersFile());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(("alpha\t" + alpha->address() + "\twatch\r\nbeta\t" + beta->address() + "\twatch\r\ngamma\t"
@@ -253,6 +255,7 @@ private Q_SLOTS:
         QVERIFY(log.filter(QLatin1String("[gamma]")).isEmpty());
 
         // A password command is refused, with a word beside the box, and goes nowhere.
+        QTest::mouseClick(toAll, Qt::LeftButton);
         enter(w->controls().Text1, QStringLiteral("rconpassword another"));
         QCOMPARE(w->controls().SendToAllRawHint->text(), QStringLiteral("Not sent: a password"));
         for (int i = 0; i < 3; ++i)
@@ -260,6 +263,42 @@ private Q_SLOTS:
         for (Server* server : {alpha.get(), beta.get(), gamma.get()})
             QVERIFY(!server->ran.contains("rconpassword another"));
         QVERIFY(!w->controls().ServerLog->toPlainText().contains(QLatin1String("another")));
+    }
+
+    // A say to all, then a kick typed for the window's server alone. The tick serves one line; a line
+    // that names a slot or a player is refused for all and kept off every server.
+    void aLineForOneServerNeverGoesToAll()
+    {
+        open();
+        enter(w->controls().Server, gamma->address());
+        enter(w->controls().Rconpassword, QStringLiteral("gamma-pw"));
+        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+        w->timer1().stop();
+        QVERIFY(tickUntil([this] { return cell("alpha", 1) == QLatin1String("answering") && w->queue().isEmpty(); }));
+
+        QCheckBox* toAll = w->controls().SendToAllRaw;
+        QTest::mouseClick(toAll, Qt::LeftButton);
+        enter(w->controls().Text1, QStringLiteral("say hello all"));
+        QVERIFY(!toAll->isChecked());
+        enter(w->controls().Text1, QStringLiteral("clientkick 1"));
+
+        QTest::mouseClick(toAll, Qt::LeftButton);
+        enter(w->controls().Text1, QStringLiteral("status;ClientKick 0"));
+        QCOMPARE(w->controls().SendToAllRawHint->text(), QStringLiteral("Not sent: names a player"));
+        QVERIFY(toAll->isChecked()); // nothing went: the tick waits for the line mended
+        QTest::mouseClick(w->controls().SendToAllSay, Qt::LeftButton);
+        enter(w->controls().ConsoleSay, QStringLiteral("bye\"; kick Alice"));
+        QVERIFY(w->controls().SendToAllSay->isChecked());
+        for (int i = 0; i < 15; ++i)
+            tick();
+        for (Server* server : {alpha.get(), beta.get(), gamma.get()})
+            QCOMPARE(server->count("say hello all"), 1);
+        QCOMPARE(gamma->count("clientkick 1"), 1);
+        QVERIFY(!alpha->ranKick());
+        QVERIFY(!beta->ranKick());
+        QCOMPARE(gamma->count("status;ClientKick 0"), 0);
+        for (Server* server : {alpha.get(), beta.get(), gamma.get()})
+            QVERIFY(!server->ran.contains("say \"bye\"; kick Alice\""));
     }
 
     void silentServerIsSaidSoWhileOthersArePolled()
@@ -316,9 +355,10 @@ private Q_SLOTS:
         QTest::keyClick(list(), Qt::Key_Space);
         list()->setCurrentItem(row("gamma"));
         QTest::keyClick(list(), Qt::Key_Space);
-        const QByteArray expected = ("alpha\t" + alpha->address() + "\twatch\r\nbeta\t" + beta->address()
-                                     + "\twatch\r\ngamma\t" + gamma->address() + "\r\ndelta\t127.0.0.1:1\twatch\r\n")
-                                        .toLatin1();
+        const QByteArray expected = QByteArray("\xEF\xBB\xBF")
+            + ("alpha\t" + alpha->address() + "\twatch\r\nbeta\t" + beta->address() + "\twatch\r\ngamma\t"
+               + gamma->address() + "\r\ndelta\t127.0.0.1:1\twatch\r\n")
+                  .toUtf8();
         QCOMPARE(fileBytes(savedServersFile()), expected);
         QVERIFY(!w->serverWatch().watcher(QStringLiteral("gamma")));
         QCOMPARE(cell("gamma", 1), QStringLiteral("not watched"));

@@ -115,7 +115,7 @@ private Q_SLOTS:
         alpha = std::make_unique<Server>(ms, QStringLiteral("alpha-pw"));
         beta = std::make_unique<Server>(ms, QStringLiteral("beta-pw"));
         platform.store.entries.insert(entry(SavedServers::credentialKey(QStringLiteral("alpha"))),
-                                      QStringLiteral("alpha-pw"));
+                                      SavedServers::entryText(alpha->address(), QStringLiteral("alpha-pw")));
     }
     void cleanup()
     {

@@ -70,7 +70,7 @@ stop_keldrin
 
 [ "$(cat "$T/RawCommandHistory.txt")" = $'sv_maxclients\r\nstatus\r' ] ||
     fail "RawCommandHistory.txt: $(od -c "$T/RawCommandHistory.txt")"
-[ "$(cat "$T/SavedServers.txt")" = $'Home\t127.0.0.1:'"$PORT"$'\twatch\r' ] ||
+[ "$(cat "$T/SavedServers.txt")" = $'\xEF\xBB\xBFHome\t127.0.0.1:'"$PORT"$'\twatch\r' ] ||
     fail "SavedServers.txt: $(od -c "$T/SavedServers.txt")"
 if grep -rl "$RCON" "$T" --exclude=keldrin --exclude=log --exclude='sim.*'; then fail "a password was written to a file"; fi
 [ "$(stored "SavedServer Home")" = 1 ] || fail "the saved server's password is not in the credential store"

@@ -80,7 +80,7 @@ sleep 3
 [ "$(ran beta 'say hello all')" = 1 ] || fail "beta ran the line $(ran beta 'say hello all') times"
 stop_keldrin
 
-[ "$(cat "$T/SavedServers.txt")" = $'alpha\t127.0.0.1:'"$ALPHA"$'\twatch\r\nbeta\t127.0.0.1:'"$BETA"$'\twatch\r' ] ||
+[ "$(cat "$T/SavedServers.txt")" = $'\xEF\xBB\xBFalpha\t127.0.0.1:'"$ALPHA"$'\twatch\r\nbeta\t127.0.0.1:'"$BETA"$'\twatch\r' ] ||
     fail "SavedServers.txt: $(od -c "$T/SavedServers.txt")"
 if grep -rl "$RCON" "$T" --exclude=keldrin --exclude=log --exclude='*.log' --exclude='*.out'; then
     fail "a password was written to a file"

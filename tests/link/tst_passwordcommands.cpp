@@ -64,6 +64,41 @@ private Q_SLOTS:
         QFETCH(bool, carries);
         QCOMPARE(keldrin::carriesPassword(line), carries);
     }
+
+    // The same line on every server would reach whoever holds that slot or name on each of them.
+    void namesAPlayer_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("names");
+        QTest::newRow("clientkick") << "clientkick 5" << true;
+        QTest::newRow("ClientKick, mixed case") << "ClientKick 5" << true;
+        QTest::newRow("kick by name") << "kick Alice" << true;
+        QTest::newRow("kicknum") << "kicknum 5" << true;
+        QTest::newRow("kickr with a reason") << "kickr 5 camping" << true;
+        QTest::newRow("banuser") << "banUser Alice" << true;
+        QTest::newRow("banclient") << "banclient 5" << true;
+        QTest::newRow("dumpuser, quoted name") << "dumpuser \"Big Bob\"" << true;
+        QTest::newRow("tell a slot") << "tell 5 stop that" << true;
+        QTest::newRow("quoted command") << "\"clientkick\" 5" << true;
+        QTest::newRow("leading blanks and a tab") << " \tclientkick 5" << true;
+        QTest::newRow("second command after a semicolon") << "status;clientkick 5" << true;
+        QTest::newRow("say line that closes its quotes") << "say \"gg\"; clientkick 5\"" << true;
+        QTest::newRow("line break") << "status\nkick Alice" << true;
+        QTest::newRow("the command alone") << "clientkick" << true;
+        QTest::newRow("the word inside a say") << "say \"clientkick 5 is coming\"" << false;
+        QTest::newRow("semicolon inside quotes") << "say \"gg; kick Alice\"" << false;
+        QTest::newRow("a longer first word") << "kickall" << false;
+        QTest::newRow("kickbots names no one") << "kickbots" << false;
+        QTest::newRow("status") << "status" << false;
+        QTest::newRow("setting a variable") << "g_gravity 700" << false;
+        QTest::newRow("empty line") << "" << false;
+    }
+    void namesAPlayer()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, names);
+        QCOMPARE(keldrin::namesPlayer(line), names);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPasswordCommands)
