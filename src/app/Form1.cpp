@@ -89,6 +89,7 @@ Form1::Form1(Platform& platform, const QString& settingsFolder, QWidget* parent,
     // lines queued then go to the server that Go opens.
     m_replies = new Form1Replies(*this);
     m_watch = new ServerWatch(*m_replies, this);
+    connect(m_watch, &ServerWatch::shownIsWatched, this, &Form1::joinWatched);
     showSession(m_watch->open());
 
     Timer1 = new QTimer(this);

@@ -344,6 +344,8 @@ private:
     void showServersMenu();
     void showRememberPanel();
     void rememberServer();
+    /// The name a server is saved under, whatever the spelling of its address; empty when none.
+    QString savedNameOf(const QString& address) const;
     /// The saved servers or their marks changed: written at once, their passwords stored with them.
     void savedServersChanged();
     /// The saved servers' passwords remembered since, into the credential store, once it has answered.
@@ -354,6 +356,8 @@ private:
     void setupWatch();
     /// The window shows session from now on: its console, lists and state, and its replies arrive here.
     void showSession(class ServerSession* session);
+    /// The window's server is the watched one: show its session instead.
+    void joinWatched(class ServerSession* watched);
     /// Go for the address as it was when Go was pressed.
     void goTo(const QString& address);
     /// A reply of the shown session was handled: the window mirrors what it changed.

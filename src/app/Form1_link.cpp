@@ -91,6 +91,30 @@ void Form1::showSession(ServerSession* session)
     showLinkState();
 }
 
+void Form1::joinWatched(ServerSession* watched)
+{
+    // The window's server turned out to be a watched one under another spelling: one link serves it,
+    // with what the window had queued for it.
+    ServerSession* previous = m_session;
+    if (watched == previous || previous->watched())
+        return;
+    const bool sending = previous->windowSending();
+    const QString password = previous->state().activePassword;
+    const QStringList lines = previous->queue().takeWindowLines();
+    showSession(watched);
+    m_watch->release(previous);
+    watched->adoptWindowLines(lines);
+    if (sending) {
+        watched->state().activePassword = password;
+        watched->setWindowSending(true);
+    } else {
+        watched->holdWindowLines();
+    }
+    m_watch->updateTimer();
+    showLinkState();
+    showServers();
+}
+
 void Form1::Command1_Click()
 {
     goTo(ui->Server->text());

@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "Form1.h"
+#include "link/RconDatagram.h"
+#include "session/ServerSession.h"
+#include "session/ServerWatch.h"
 
 #include "platform/Platform.h"
 #include "settings/FolderCredentialStore.h"
@@ -189,11 +192,28 @@ void Form1::showRememberPanel()
     name->setFocus();
 }
 
+QString Form1::savedNameOf(const QString& address) const
+{
+    for (const SavedServer& server : m_savedServers.servers()) {
+        if (sameServer(server.address, address))
+            return server.name;
+    }
+    // A name and the address it was looked up to, once a session has aimed at it.
+    const ServerSession* session = m_watch->sessionFor(address);
+    return session && session->watched() ? session->name() : QString();
+}
+
 void Form1::rememberServer()
 {
     auto* name = m_rememberPanel->findChild<QLineEdit*>(QStringLiteral("SavedServerName"));
     auto* hint = m_rememberPanel->findChild<QLabel*>(QStringLiteral("RememberServerHint"));
     const bool watch = m_rememberPanel->findChild<QCheckBox*>(QStringLiteral("WatchRememberedServer"))->isChecked();
+    // One server under two names would be polled twice: every automatic kick and every line sent to
+    // all would run twice there.
+    if (const QString saved = savedNameOf(ui->Server->text()); !saved.isEmpty() && saved != name->text().trimmed()) {
+        hint->setText(tr("This server is saved already, as %1.").arg(saved));
+        return;
+    }
     switch (m_savedServers.remember(name->text(), ui->Server->text(), ui->Rconpassword->text(), watch)) {
     case SavedServers::Refusal::NoName:
         hint->setText(tr("Type a name first."));

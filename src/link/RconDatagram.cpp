@@ -5,6 +5,7 @@
 
 #include "platform/CodePage.h"
 
+#include <QHostAddress>
 #include <QStringList>
 
 namespace keldrin {
@@ -43,9 +44,19 @@ bool sameServer(const QString& a, const QString& b)
     const ServerAddress first = splitServerAddress(a.trimmed());
     const ServerAddress second = splitServerAddress(b.trimmed());
     const quint16 port = parsePort(first.port.trimmed());
-    return first.ok && second.ok && port != 0 && port == parsePort(second.port.trimmed())
-        && !first.host.trimmed().isEmpty()
-        && first.host.trimmed().compare(second.host.trimmed(), Qt::CaseInsensitive) == 0;
+    if (!first.ok || !second.ok || port == 0 || port != parsePort(second.port.trimmed()))
+        return false;
+    const QString hostA = first.host.trimmed();
+    const QString hostB = second.host.trimmed();
+    if (hostA.isEmpty())
+        return false;
+    if (hostA.compare(hostB, Qt::CaseInsensitive) == 0)
+        return true;
+    // Two spellings of one numeric address ("127.1" and "127.0.0.1", or an IPv6 address written
+    // short and long) are one server; names are told apart only once they are looked up.
+    const QHostAddress numericA(hostA);
+    const QHostAddress numericB(hostB);
+    return !numericA.isNull() && numericA.isEqual(numericB, QHostAddress::ConvertV4MappedToIPv4);
 }
 
 } // namespace keldrin

@@ -141,8 +141,11 @@ void ServerSession::setWindowSending(bool sending)
     if (sending) {
         adoptWindowLines(std::exchange(m_held, {}));
     } else if (m_watched) {
-        // The session goes on without the window: what the window queued waits for its next Go.
+        // The session goes on without the window: what the window queued waits for its next Go, and
+        // the polls go on with the stored password, whatever was typed for the window's Go.
         m_held += m_queue.takeWindowLines();
+        if (!m_password.isEmpty())
+            m_state.activePassword = m_password;
     }
 }
 

@@ -198,6 +198,14 @@ void ServerWatch::letGo(ServerSession* session)
 
 void ServerWatch::checkDuplicates()
 {
+    if (m_shown && !m_shown->watched() && m_shown->started()) {
+        for (ServerSession* session : std::as_const(m_sessions)) {
+            if (session != m_shown && session->watched() && samePeer(session->socket(), m_shown->socket())) {
+                Q_EMIT shownIsWatched(session);
+                break;
+            }
+        }
+    }
     const QList<ServerSession*> sessions = m_sessions;
     for (qsizetype later = 0; later < sessions.size(); ++later) {
         ServerSession* second = sessions.at(later);

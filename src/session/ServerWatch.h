@@ -80,6 +80,9 @@ Q_SIGNALS:
     void serverChanged(const QString& name);
     /// A tick went by: the ages of the last status moved on.
     void ticked();
+    /// The window's own server was found, once its name was looked up, to be the watched one: the
+    /// window should show that session rather than poll the server a second time.
+    void shownIsWatched(keldrin::ServerSession* watched);
 
 private:
     ServerSession* make();

@@ -8,6 +8,7 @@
 #include "Form1.h"
 #include "MessageBox.h"
 #include "RecordingSimServer.h"
+#include "SavedServersMenu.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
 #include "session/ServerSession.h"
@@ -46,11 +47,11 @@ class TestSessions : public QObject
 
     QString entry(const QString& key) const { return FolderCredentialStore::entryName(dir->path(), key); }
 
-    void open(bool alphaWatched)
+    void open(bool alphaWatched, const QByteArray& moreLines = {})
     {
         QFile file(dir->filePath(QStringLiteral("SavedServers.txt")));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(("alpha\t" + alpha->address() + (alphaWatched ? "\twatch" : "") + "\r\n").toLatin1());
+        file.write(("alpha\t" + alpha->address() + (alphaWatched ? "\twatch" : "") + "\r\n").toLatin1() + moreLines);
         file.close();
         w = std::make_unique<Form1>(platform, dir->path());
         w->serverWatch().setAutoTick(false);
@@ -227,6 +228,80 @@ private Q_SLOTS:
         // would make it twelve.
         QVERIFY2(alpha->count("status") - polls <= 7, QByteArray::number(alpha->count("status") - polls).constData());
         QCOMPARE(alpha->count("sv_maxclients"), 1);
+    }
+
+    // One game server saved under three names and typed a fourth way in the window: one session polls
+    // it, so a kick or a line sent to all runs there once and the rate limit is never hit; a fifth
+    // name for it is refused.
+    void oneServerUnderSeveralSpellingsIsPolledOnce()
+    {
+        const QByteArray port = QByteArray::number(alpha->sim.port());
+        for (const char* name : {"alpha-new", "alpha-dns"})
+            platform.store.entries.insert(entry(SavedServers::credentialKey(QLatin1String(name))),
+                                          SavedServers::entryText(name == QByteArray("alpha-new")
+                                                                      ? alpha->address()
+                                                                      : QStringLiteral("localhost:") + port,
+                                                                  QStringLiteral("alpha-pw")));
+        open(true, "alpha-new\t127.0.0.1:" + port + "\twatch\r\nalpha-dns\tlocalhost:" + port + "\twatch\r\n");
+        ticks(3);
+        QLineEdit* box = w->controls().Server;
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("127.1:") + QString::fromLatin1(port));
+        QTest::keyClicks(w->controls().Rconpassword, QStringLiteral("alpha-pw"));
+        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+        w->timer1().stop();
+        QCOMPARE(&w->session(), w->serverWatch().watcher(QStringLiteral("alpha")));
+        const int polls = alpha->count("status");
+        ticks(60);
+        QVERIFY2(alpha->count("status") - polls <= 7, QByteArray::number(alpha->count("status") - polls).constData());
+        QCOMPARE(alpha->count("sv_maxclients"), 1);
+        QCOMPARE(w->serverWatch().watchers().size(), 1);
+        QCOMPARE(w->serverWatch().duplicateOf(QStringLiteral("alpha-new")), QStringLiteral("alpha"));
+        QCOMPARE(w->serverWatch().duplicateOf(QStringLiteral("alpha-dns")), QStringLiteral("alpha"));
+
+        QMenu* menu = test::openServersMenu(*w);
+        QVERIFY(menu);
+        QVERIFY(test::clickItem(menu, QStringLiteral("Remember")));
+        auto* name = w->findChild<QLineEdit*>(QStringLiteral("SavedServerName"));
+        QTRY_VERIFY(name && name->isVisible());
+        QTest::keyClicks(name, QStringLiteral("alpha-again"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("RememberServerHint"))->text(),
+                 QStringLiteral("This server is saved already, as alpha."));
+        QVERIFY(!w->savedServers().find(QStringLiteral("alpha-again")));
+    }
+
+    // The window's own server typed as a name is found to be a watched one once looked up: the window
+    // then shows that session, with what it had queued.
+    void windowJoinsTheWatchedSessionOfItsServer()
+    {
+        open(true);
+        ticks(3);
+        go(*alpha, QStringLiteral("alpha-pw"));
+        QCOMPARE(&w->session(), w->serverWatch().watcher(QStringLiteral("alpha")));
+        QTest::mouseClick(w->controls().Command2, Qt::LeftButton);
+        QLineEdit* box = w->controls().Server;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("localhost:%1").arg(alpha->sim.port()));
+        // Another server first, so that Go on the name opens a session of its own.
+        go(*beta, QStringLiteral("beta-pw"));
+        enter(w->controls().Text1, QStringLiteral("g_gametype 2"));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("localhost:%1").arg(alpha->sim.port()));
+        QLineEdit* pw = w->controls().Rconpassword;
+        pw->setFocus();
+        QTest::keyClick(pw, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(pw, QStringLiteral("alpha-pw"));
+        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+        w->timer1().stop();
+        enter(w->controls().Text1, QStringLiteral("g_gametype 3"));
+        QTRY_COMPARE(&w->session(), w->serverWatch().watcher(QStringLiteral("alpha")));
+        ticks(8);
+        QCOMPARE(alpha->count("g_gametype 3"), 1);
+        QCOMPARE(alpha->count("sv_maxclients"), 1);
+        QCOMPARE(beta->count("g_gametype 3"), 0);
     }
 
     // A map change on alpha whose reply is lost is checked against alpha's tables alone, and goes to

@@ -107,6 +107,26 @@ private Q_SLOTS:
         QCOMPARE(a.port, port);
     }
 
+    void sameServer_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("blanks and letter case") << " Host.Example:12203 " << "host.example:12203" << true;
+        QTest::newRow("another port") << "10.0.0.1:12203" << "10.0.0.1:12204" << false;
+        QTest::newRow("address written short") << "127.1:12203" << "127.0.0.1:12203" << true;
+        QTest::newRow("another address") << "127.0.0.2:12203" << "127.0.0.1:12203" << false;
+        QTest::newRow("no port") << "10.0.0.1" << "10.0.0.1" << false;
+    }
+    void sameServer()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        QCOMPARE(keldrin::sameServer(a, b), same);
+        QCOMPARE(keldrin::sameServer(b, a), same);
+    }
+
     void port_data()
     {
         QTest::addColumn<QString>("text");
