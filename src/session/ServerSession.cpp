@@ -252,7 +252,7 @@ void ServerSession::onSocketError(const QString& description)
     m_monitor.socketError();
     m_retryIn = m_watched ? kRetryTicks : 0;
     m_silent = true;
-    Q_EMIT event(Event::State,
+    Q_EMIT happened(Event::State,
                  QStringLiteral("connection failed (%1), trying again in %2 s").arg(description).arg(kRetryTicks));
     noteState();
     Q_EMIT changed();
@@ -316,14 +316,14 @@ void ServerSession::onQueueReset()
 void ServerSession::onHeadAnswered(const QString& line, const QByteArray& datagram)
 {
     if (m_forAll.removeOne(line)) {
-        Q_EMIT event(Event::ForAll, QStringLiteral("%1: %2").arg(line, replySummary(datagram)));
+        Q_EMIT happened(Event::ForAll, QStringLiteral("%1: %2").arg(line, replySummary(datagram)));
         return;
     }
     for (qsizetype i = 0; i < m_kicks.size(); ++i) {
         if (m_kicks.at(i).line != line)
             continue;
         const Kick kick = m_kicks.takeAt(i);
-        Q_EMIT event(Event::Kick, QStringLiteral("kicked %1 (%2)")
+        Q_EMIT happened(Event::Kick, QStringLiteral("kicked %1 (%2)")
                                       .arg(kick.ip.isEmpty() ? QStringLiteral("slot %1").arg(kick.slot) : kick.ip,
                                            kick.reason));
         return;
@@ -340,19 +340,19 @@ void ServerSession::noteState()
     switch (now) {
     case LinkMonitor::State::NoAnswer:
         m_silent = true;
-        Q_EMIT event(Event::State, m_monitor.brief());
+        Q_EMIT happened(Event::State, m_monitor.brief());
         break;
     case LinkMonitor::State::PasswordRefused:
         m_silent = true;
-        Q_EMIT event(Event::State, QStringLiteral("refused the rcon password"));
+        Q_EMIT happened(Event::State, QStringLiteral("refused the rcon password"));
         break;
     case LinkMonitor::State::NoPasswordSet:
         m_silent = true;
-        Q_EMIT event(Event::State, QStringLiteral("has no rcon password set"));
+        Q_EMIT happened(Event::State, QStringLiteral("has no rcon password set"));
         break;
     case LinkMonitor::State::Answering:
         if (std::exchange(m_silent, false))
-            Q_EMIT event(Event::State, QStringLiteral("answering again"));
+            Q_EMIT happened(Event::State, QStringLiteral("answering again"));
         break;
     case LinkMonitor::State::NotConnected:
     case LinkMonitor::State::Waiting:

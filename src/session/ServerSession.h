@@ -133,7 +133,7 @@ Q_SIGNALS:
     /// Something a servers' row shows changed.
     void changed();
     /// A line for the servers' log.
-    void event(ServerSession::Event kind, const QString& text);
+    void happened(ServerSession::Event kind, const QString& text);
 
 private:
     class Host;

@@ -57,7 +57,7 @@ ServerSession* ServerWatch::make()
     // The sessions' own clock asks this one, so that a clock set later reaches them too.
     auto* session = new ServerSession(m_rules, [this] { return m_clock(); }, this);
     session->socket().setHostLookup(m_lookup);
-    connect(session, &ServerSession::event, this,
+    connect(session, &ServerSession::happened, this,
             [this, session](ServerSession::Event kind, const QString& text) { onEvent(session, kind, text); });
     connect(session, &ServerSession::changed, this, [this, session] {
         if (!session->name().isEmpty())
