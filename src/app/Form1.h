@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -367,6 +368,9 @@ private:
     void showServerRow(const QString& name);
     void fillServerRow(QTreeWidgetItem* item, const SavedServer& server);
     void logServers(const QString& line);
+    void showServersLog();
+    QTimer m_logRedraw;
+    quint64 m_logShown = 0;
     /// A line typed in a box: into the window's queue, or with toAll ticked to every server, which
     /// unticks toAll.
     void queueTyped(const QString& command, QCheckBox* toAll);

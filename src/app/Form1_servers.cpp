@@ -210,7 +210,8 @@ void Form1::rememberServer()
     const bool watch = m_rememberPanel->findChild<QCheckBox*>(QStringLiteral("WatchRememberedServer"))->isChecked();
     // One server under two names would be polled twice: every automatic kick and every line sent to
     // all would run twice there.
-    if (const QString saved = savedNameOf(ui->Server->text()); !saved.isEmpty() && saved != name->text().trimmed()) {
+    if (const QString saved = savedNameOf(ui->Server->text());
+        !saved.isEmpty() && !name->text().trimmed().isEmpty() && saved != name->text().trimmed()) {
         hint->setText(tr("This server is saved already, as %1.").arg(saved));
         return;
     }

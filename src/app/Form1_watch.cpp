@@ -11,6 +11,8 @@
 #include "Form1Controls.h"
 
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QScopedValueRollback>
 
 namespace keldrin {
@@ -18,6 +20,7 @@ namespace keldrin {
 namespace {
 enum ServerColumn { NameColumn, StateColumn, MapColumn, PlayersColumn, AgeColumn };
 constexpr int kLogLines = 200;
+constexpr int kLogRedrawMs = 100;
 
 QString ageText(const QDateTime& lastStatus, const QDateTime& now)
 {
@@ -77,6 +80,9 @@ void Form1::setupWatch()
     list->setColumnWidth(PlayersColumn, 44);
     list->setColumnWidth(AgeColumn, 34);
     ui->ServerLog->setMaximumBlockCount(kLogLines);
+    m_logRedraw.setSingleShot(true);
+    m_logRedraw.setInterval(kLogRedrawMs);
+    connect(&m_logRedraw, &QTimer::timeout, this, &Form1::showServersLog);
     connect(list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column == NameColumn && !m_showingServers)
             ServerList_Check(item->data(NameColumn, Qt::UserRole).toString(),
@@ -114,9 +120,25 @@ void Form1::ServerList_DblClick(const QString& name)
         ui->Command1->click();
 }
 
-void Form1::logServers(const QString& line)
+void Form1::logServers(const QString&)
 {
-    ui->ServerLog->appendPlainText(line);
+    // Redrawn from the log at most every kLogRedrawMs: a server that floods it with changes of state
+    // costs a redraw now and then, not one a datagram.
+    if (m_logRedraw.isActive())
+        return;
+    showServersLog();
+    m_logRedraw.start();
+}
+
+void Form1::showServersLog()
+{
+    const ServersLog& log = m_watch->log();
+    if (log.revision() == m_logShown)
+        return;
+    m_logShown = log.revision();
+    QPlainTextEdit* view = ui->ServerLog;
+    view->setPlainText(log.text());
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
 }
 
 void Form1::showServers()

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QUdpSocket>
+#include <utility>
 
 namespace keldrin {
 
@@ -141,8 +142,21 @@ void RconLink::catchUp()
 #endif
 }
 
+void RconLink::setReadBudget(int budget)
+{
+    m_readBudget = budget;
+    if (std::exchange(m_starved, false) && budget != 0 && m_socket
+        && m_socket->state() == QAbstractSocket::ConnectedState)
+        readPending();
+}
+
 void RconLink::readPending()
 {
+    if (m_readBudget == 0) {
+        // Left unread, the socket does not announce data again until it is read.
+        m_starved = true;
+        return;
+    }
     // Read one datagram before asking whether more are pending: after a "port unreachable" a
     // connected socket that is first asked hasPendingDatagrams() stops reporting data for good.
     QByteArray buffer(kMaxDatagram, Qt::Uninitialized);
@@ -156,6 +170,8 @@ void RconLink::readPending()
             return;
         ++m_received;
         ++read;
+        if (m_readBudget > 0)
+            --m_readBudget;
         Q_EMIT datagramReceived(QByteArray(buffer.constData(), n));
         if (m_socket != socket)
             return; // the handler closed or replaced the socket
@@ -165,6 +181,10 @@ void RconLink::readPending()
         // announcement, which then finds nothing to read.
         if (read == kBatchDatagrams || batch.elapsed() >= kBatchMs)
             return;
+        if (m_readBudget == 0) {
+            m_starved = socket->hasPendingDatagrams();
+            return;
+        }
     } while (socket->hasPendingDatagrams());
 }
 

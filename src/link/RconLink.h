@@ -50,6 +50,10 @@ public:
     void catchUp();
 
     quint64 datagramsReceived() const { return m_received; }
+    /// At most budget datagrams are read until the next call (negative: no limit); what comes beyond
+    /// waits in the system's buffer, unread and unannounced, and a full buffer drops the rest. A server
+    /// that floods a link nobody looks at then costs next to nothing. Reads what waits, up to budget.
+    void setReadBudget(int budget);
     /// The kind of the last error announced by errorOccurred().
     QAbstractSocket::SocketError lastError() const { return m_lastError; }
     /// The local port the system chose for the socket; 0 while closed.
@@ -72,6 +76,8 @@ private:
 
     QUdpSocket* m_socket = nullptr;
     quint64 m_received = 0;
+    int m_readBudget = -1;
+    bool m_starved = false; // datagrams were left unread for want of budget
     QAbstractSocket::SocketError m_lastError = QAbstractSocket::UnknownSocketError;
     HostLookup m_lookup;
     /// Counts connectTo() and close(): the answer of a lookup that is no longer wanted is dropped.

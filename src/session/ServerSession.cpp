@@ -68,6 +68,7 @@ ServerSession::ServerSession(ReplyHost& rules, Clock clock, QObject* parent)
     , m_intake(m_state, m_queue, *m_host)
 {
     m_state.rconPrefix = rconPrefix();
+    m_socket.setReadBudget(kBackgroundDatagramsPerTick);
     connect(&m_socket, &RconLink::datagramReceived, this, &ServerSession::handleDatagram);
     connect(&m_socket, &RconLink::errorOccurred, this, &ServerSession::onSocketError);
     connect(&m_queue, &QAbstractItemModel::rowsInserted, this,
@@ -187,6 +188,7 @@ TickDisplay ServerSession::tick(const RotatorSource& rotator)
         }
         return {};
     }
+    m_socket.setReadBudget(m_shown ? -1 : kBackgroundDatagramsPerTick);
     m_socket.catchUp();
     if (!m_socket.isOpen() && m_watched && !m_windowSending)
         return {}; // an error met on the way closed it

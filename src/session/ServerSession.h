@@ -71,7 +71,11 @@ public:
     bool windowSending() const { return m_windowSending; }
     /// The window shows this session: a user-information dump is shown, and console and player list
     /// are left for the window to take.
-    void setShown(bool shown) { m_shown = shown; }
+    void setShown(bool shown)
+    {
+        m_shown = shown;
+        m_socket.setReadBudget(shown ? -1 : kBackgroundDatagramsPerTick);
+    }
     bool shown() const { return m_shown; }
 
     /// One reply datagram from the server, as the socket hands it over.
@@ -115,6 +119,9 @@ public:
     /// True while the link runs: a socket open, or a watched one waiting to open it again.
     bool isActive() const { return m_socket.isOpen() || (m_watched && m_retryIn > 0); }
 
+    /// Datagrams a second a session the window does not show reads at most: a server answers one
+    /// request a second, with a few datagrams at most; beyond that it floods.
+    static constexpr int kBackgroundDatagramsPerTick = 64;
     /// Ticks a watched session whose socket failed waits before it is opened again.
     static constexpr int kRetryTicks = 30;
 

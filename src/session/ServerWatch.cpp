@@ -216,7 +216,8 @@ void ServerWatch::checkDuplicates()
             if (!first->watched() || !samePeer(first->socket(), second->socket()))
                 continue;
             const QString name = second->name();
-            note(name, QStringLiteral("is the same server as %1: not polled twice").arg(first->name()));
+            note(name, QStringLiteral("is the same server as %1: not polled twice").arg(first->name()),
+                 ServersLog::Kind::State);
             m_duplicates.insert(name, first->name());
             m_duplicateAddress.insert(name, second->address());
             second->setName({});
@@ -282,9 +283,11 @@ void ServerWatch::stopAll()
         session->close();
 }
 
-void ServerWatch::note(const QString& name, const QString& text)
+void ServerWatch::note(const QString& name, const QString& text, ServersLog::Kind kind)
 {
-    Q_EMIT logged(QStringLiteral("%1 [%2] %3").arg(m_clock().toString(QStringLiteral("HH:mm:ss")), name, text));
+    const QDateTime at = m_clock();
+    m_log.add(at, name, text, kind);
+    Q_EMIT logged(QStringLiteral("%1 [%2] %3").arg(at.toString(QStringLiteral("HH:mm:ss")), name, text));
 }
 
 void ServerWatch::onEvent(ServerSession* session, ServerSession::Event kind, const QString& text)
@@ -292,7 +295,8 @@ void ServerWatch::onEvent(ServerSession* session, ServerSession::Event kind, con
     // The window's own server speaks in the window; the log is for the watched ones and for lines sent to all.
     if (!session->watched() && kind != ServerSession::Event::ForAll)
         return;
-    note(session->name().isEmpty() ? session->address() : session->name(), text);
+    note(session->name().isEmpty() ? session->address() : session->name(), text,
+         kind == ServerSession::Event::State ? ServersLog::Kind::State : ServersLog::Kind::Kept);
 }
 
 void ServerWatch::updateTimer()

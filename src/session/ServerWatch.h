@@ -5,6 +5,7 @@
 
 #include "link/RconLink.h"
 #include "session/ServerSession.h"
+#include "session/ServersLog.h"
 #include "settings/SavedServers.h"
 
 #include <QHash>
@@ -54,7 +55,8 @@ public:
     /// The time of day by the watch's clock.
     QDateTime now() const { return m_clock(); }
     /// Adds a line of the log about name (a server's, or "all").
-    void note(const QString& name, const QString& text);
+    void note(const QString& name, const QString& text, ServersLog::Kind kind = ServersLog::Kind::Kept);
+    const ServersLog& log() const { return m_log; }
 
     /// One second of every session the window does not send for.
     void tick();
@@ -98,6 +100,7 @@ private:
     RconLink::HostLookup m_lookup;
     QList<ServerSession*> m_sessions; // owned: the watched ones in the order of the saved servers, then the rest
     ServerSession* m_shown = nullptr;
+    ServersLog m_log;
     QHash<QString, QString> m_duplicates; // watched name -> the watched name it duplicates
     QHash<QString, QString> m_duplicateAddress; // of those found once looked up: the address then
 };

@@ -294,7 +294,9 @@ private Q_SLOTS:
         FakePlatform platform;
         QTemporaryDir dir;
         UdpPeer server;
+        UdpPeer otherServer;
         const QString address = QStringLiteral("127.0.0.1:%1").arg(server.port());
+        const QString otherAddress = QStringLiteral("127.0.0.1:%1").arg(otherServer.port());
         {
             Form1 w(platform, dir.path());
             // The servers remembered here are watched: their polls must not mix with the window's.
@@ -306,6 +308,18 @@ private Q_SLOTS:
             // Written at once, watched unless the panel's box is unticked.
             QCOMPARE(fileBytes(dir.filePath(QStringLiteral("SavedServers.txt"))),
                      QByteArray("\xEF\xBB\xBF") + ("Alpha\t" + address + "\twatch\r\n").toUtf8());
+            // A second name for the same server is refused: it would be polled twice.
+            QMenu* again = openServersMenu(w);
+            QVERIFY(clickItem(again, QStringLiteral("Remember this server")));
+            auto* second = w.findChild<QLineEdit*>(QStringLiteral("SavedServerName"));
+            QTRY_VERIFY(second->isVisible());
+            QTest::keyClicks(second, QStringLiteral("Alpha2"));
+            QTest::keyClick(second, Qt::Key_Return);
+            QCOMPARE(w.findChild<QLabel*>(QStringLiteral("RememberServerHint"))->text(),
+                     QStringLiteral("This server is saved already, as Alpha."));
+            QTest::keyClick(second, Qt::Key_Escape);
+            QTRY_VERIFY(!second->isVisible());
+            typeOver(w.controls().Server, otherAddress);
             typeOver(w.controls().Rconpassword, QStringLiteral("bravo-pw"));
             rememberServer(w, QStringLiteral("Bravo"));
             // Refused without a name, and said beside the box.
@@ -322,21 +336,21 @@ private Q_SLOTS:
         }
         QCOMPARE(fileBytes(dir.filePath(QStringLiteral("SavedServers.txt"))),
                  QByteArray("\xEF\xBB\xBF")
-                     + ("Alpha\t" + address + "\twatch\r\nBravo\t" + address + "\twatch\r\n").toUtf8());
+                     + ("Alpha\t" + address + "\twatch\r\nBravo\t" + otherAddress + "\twatch\r\n").toUtf8());
 
         Form1 w(platform, dir.path());
         w.serverWatch().setAutoTick(false);
         w.show();
         typeOver(w.controls().Server, QStringLiteral("elsewhere:1"));
         QByteArray sent;
-        for (const QString& name : {QStringLiteral("Alpha"), QStringLiteral("Bravo")}) {
+        for (const auto& [name, peer] : {std::pair {QStringLiteral("Alpha"), &server}, {QStringLiteral("Bravo"), &otherServer}}) {
             chooseServer(w, name);
-            QCOMPARE(w.controls().Server->text(), address);
+            QCOMPARE(w.controls().Server->text(), QStringLiteral("127.0.0.1:%1").arg(peer->port()));
             QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
             w.timer1().stop();
             w.Timer1_Timer();
-            QVERIFY(server.waitForDatagrams(server.received.size() + 1));
-            sent += server.received.last() + '\n';
+            QVERIFY(peer->waitForDatagrams(peer->received.size() + 1));
+            sent += peer->received.last() + '\n';
         }
         QCOMPARE(sent,
                  QByteArray("\xFF\xFF\xFF\xFF\x02rcon \"alpha-pw\" sv_privateclients\n"
@@ -349,13 +363,13 @@ private Q_SLOTS:
         QVERIFY(clickItem(forget, QStringLiteral("Alpha")));
         w.close();
         const QByteArray file = fileBytes(dir.filePath(QStringLiteral("SavedServers.txt")));
-        QCOMPARE(file, QByteArray("\xEF\xBB\xBF") + ("Bravo\t" + address + "\twatch\r\n").toUtf8());
+        QCOMPARE(file, QByteArray("\xEF\xBB\xBF") + ("Bravo\t" + otherAddress + "\twatch\r\n").toUtf8());
         QVERIFY(!fileBytes(dir.filePath(QStringLiteral("kr3.ini"))).contains("-pw"));
         QVERIFY(!platform.store.entries.contains(
             FolderCredentialStore::entryName(dir.path(), SavedServers::credentialKey(QStringLiteral("Alpha")))));
         QCOMPARE(platform.store.entries.value(FolderCredentialStore::entryName(
                      dir.path(), SavedServers::credentialKey(QStringLiteral("Bravo")))),
-                 SavedServers::entryText(address, QStringLiteral("bravo-pw")));
+                 SavedServers::entryText(otherAddress, QStringLiteral("bravo-pw")));
     }
 
     // A saved server pointed at another address takes its new password along at once: neither a kill

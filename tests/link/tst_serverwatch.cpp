@@ -207,6 +207,33 @@ private Q_SLOTS:
         QCOMPARE(watch->watcher(QStringLiteral("alpha"))->players(), 2);
     }
 
+    // A hostile server floods its link with replies that flip its state: what another server logged
+    // stays, its own changes are folded, and a link nobody looks at reads a bounded number a second.
+    void floodNeitherWipesTheLogNorFloodsTheLink()
+    {
+        Server alpha(ms);
+        alpha.sim.game().roster().append(test::simPlayer(3, "Mallory", "10.9.8.7", 50));
+        rules.banned = QStringList {QStringLiteral("10.9.8.7")};
+        test::UdpPeer hostile;
+        watch->follow({saved("alpha", alpha.address()), saved("hostile", QStringLiteral("127.0.0.1:%1").arg(hostile.port()))});
+        QVERIFY(tickUntil([&] { return logOf(QStringLiteral("alpha")).contains(QStringLiteral("kicked 10.9.8.7 (banned)")); },
+                          80, {"hostile"}));
+        ServerSession* h = watch->watcher(QStringLiteral("hostile"));
+        QVERIFY(hostile.waitForDatagrams(1));
+        const quint64 before = h->datagramsReceived();
+        for (int second = 0; second < 3; ++second) {
+            for (int i = 0; i < 2000; ++i)
+                hostile.replyText(i % 2 ? QByteArray("Bad rconpassword.\n") : QByteArray("ok\n"));
+            QTest::qWait(50);
+            ticks(1, {"hostile"});
+        }
+        QVERIFY2(h->datagramsReceived() - before <= 4 * ServerSession::kBackgroundDatagramsPerTick,
+                 QByteArray::number(h->datagramsReceived() - before).constData());
+        const QString shown = watch->log().text();
+        QVERIFY(shown.contains(QStringLiteral("[alpha] kicked 10.9.8.7 (banned)")));
+        QVERIFY2(watch->log().lines().size() < 10, qPrintable(shown));
+    }
+
     // The kick waits behind its announcement; a table then shows someone else in the slot: the kick is
     // dropped unsent, and nothing is said of it.
     void kickDroppedAsItsSlotChangesHandsIsNotSaid()
