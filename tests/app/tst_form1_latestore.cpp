@@ -191,6 +191,39 @@ private Q_SLOTS:
         QVERIFY(messages.isEmpty());
     }
 
+    // Go pressed while the rcon password is still on its way, then another address typed or another
+    // saved server chosen: the password that then comes was meant for the first server, and the box
+    // may hold the other's by then. Neither server is sent anything until Go is pressed again.
+    void goIsForTheServerItWasPressedFor()
+    {
+        LateStore t;
+        UdpPeer first;
+        UdpPeer second;
+        Form1 w(t.platform, t.dir.path());
+        w.show();
+        QTRY_COMPARE(t.platform.store.heldReads(), 4);
+        QLineEdit* box = w.controls().Server;
+        box->setText(QStringLiteral("127.0.0.1:%1").arg(first.port()));
+        QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
+        QVERIFY(!w.timer1().isActive());
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("127.0.0.1:%1").arg(second.port()));
+        t.platform.store.answerHeld();
+        QCOMPARE(w.controls().Rconpassword->text(), QStringLiteral("stored"));
+        QVERIFY(!w.timer1().isActive());
+        w.Timer1_Timer();
+        QVERIFY(!second.waitForDatagrams(1, 300));
+        QVERIFY(first.received.isEmpty());
+        QTest::mouseClick(w.controls().Command1, Qt::LeftButton);
+        w.timer1().stop();
+        w.Timer1_Timer();
+        QVERIFY(second.waitForDatagrams(1));
+        QCOMPARE(second.received.at(0), kRequest + "stored\" sv_privateclients");
+        QVERIFY(first.received.isEmpty());
+        QVERIFY(messages.isEmpty());
+    }
+
     void unreachableStoreIsSaidOnceAndGoStillGoes()
     {
         LateStore t;
