@@ -8,6 +8,7 @@
 #include "Form1.h"
 #include "MessageBox.h"
 #include "RecordingSimServer.h"
+#include "WindowTicks.h"
 #include "link/SendQueue.h"
 #include "session/ServerSession.h"
 #include "session/ServerWatch.h"
@@ -59,23 +60,7 @@ class TestServers : public QObject
     }
 
     // One second of the window's link (once Go was pressed) and of the watchers, then their replies.
-    void tick()
-    {
-        ms += 1000;
-        w->serverWatch().tick();
-        if (w->session().windowSending())
-            w->Timer1_Timer();
-        QTest::qWait(5);
-        (void)QTest::qWaitFor(
-            [this] {
-                for (const ServerSession* watcher : w->serverWatch().watchers()) {
-                    if (watcher->name() != QLatin1String("gamma") && watcher->isOpen() && watcher->queue().headSent())
-                        return false;
-                }
-                return !w->queue().headSent();
-            },
-            2000);
-    }
+    void tick() { test::tickWindowAndWatch(*w, ms, {QStringLiteral("gamma")}); }
     bool tickUntil(const std::function<bool()>& done, int maxTicks = 60)
     {
         for (int i = 0; i < maxTicks && !done(); ++i)

@@ -9,6 +9,7 @@
 #include "MessageBox.h"
 #include "RecordingSimServer.h"
 #include "SavedServersMenu.h"
+#include "WindowTicks.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
 #include "session/ServerSession.h"
@@ -59,23 +60,7 @@ class TestSessions : public QObject
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     }
 
-    void tick()
-    {
-        ms += 1000;
-        w->serverWatch().tick();
-        if (w->session().windowSending())
-            w->Timer1_Timer();
-        QTest::qWait(5);
-        (void)QTest::qWaitFor(
-            [this] {
-                for (const ServerSession* s : w->serverWatch().watchers()) {
-                    if (s->isOpen() && s->queue().headSent())
-                        return false;
-                }
-                return !w->queue().headSent();
-            },
-            2000);
-    }
+    void tick() { test::tickWindowAndWatch(*w, ms); }
     void ticks(int n)
     {
         for (int i = 0; i < n; ++i)
