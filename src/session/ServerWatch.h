@@ -97,6 +97,7 @@ private:
     ServerSession* m_shown = nullptr;
     QHash<QString, QString> m_duplicates; // watched name -> the watched name it duplicates
     QHash<QString, QString> m_duplicateAddress; // of those found once looked up: the address then
+    QHash<QString, QString> m_duplicateOfAddress; // and the address of the one it duplicated then
 };
 
 } // namespace keldrin
