@@ -6,14 +6,16 @@
 // window with the user's events; the window's tick and the watch's are called by hand, with the
 // replies arriving over the sockets between them.
 #include "Form1.h"
+#include "Form1Controls.h"
 #include "MessageBox.h"
 #include "RecordingSimServer.h"
+#include "SavedServersMenu.h"
+#include "UdpPeer.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
 #include "session/ServerSession.h"
 #include "session/ServerWatch.h"
 #include "settings/FolderCredentialStore.h"
-#include "Form1Controls.h"
 
 #include <QFile>
 #include <QMenu>
@@ -29,7 +31,8 @@ using Server = test::RecordingSimServer;
 
 bool ranAny(const Server& server, const QByteArray& marker)
 {
-    return std::any_of(server.ran.cbegin(), server.ran.cend(), [&marker](const QByteArray& c) { return c.contains(marker); });
+    return std::any_of(server.ran.cbegin(), server.ran.cend(),
+                       [&marker](const QByteArray& c) { return c.contains(marker); });
 }
 } // namespace
 
@@ -227,6 +230,30 @@ private Q_SLOTS:
         // would make it twelve.
         QVERIFY2(alpha->count("status") - polls <= 7, QByteArray::number(alpha->count("status") - polls).constData());
         QCOMPARE(alpha->count("sv_maxclients"), 1);
+    }
+
+    // A saved server chosen while its password is still on its way, then another address typed in
+    // the box and Go: the saved server's password, once it comes, goes to no other address.
+    void savedPasswordGoesToItsOwnAddressOnly()
+    {
+        platform.store.holdAnswers = true;
+        open(false);
+        test::UdpPeer other;
+        QTRY_VERIFY(platform.store.heldReads() > 0);
+        test::chooseServer(*w, QStringLiteral("alpha"));
+        QCOMPARE(w->controls().Rconpassword->text(), QString());
+        QLineEdit* box = w->controls().Server;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("127.0.0.1:%1").arg(other.port()));
+        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+        platform.store.answerHeld();
+        QTRY_VERIFY(w->timer1().isActive()); // Go went, to the address in the box
+        w->timer1().stop();
+        ticks(2);
+        QVERIFY(other.waitForDatagrams(1));
+        for (const QByteArray& datagram : std::as_const(other.received))
+            QVERIFY2(!datagram.contains("alpha-pw"), datagram.constData());
     }
 
     // A map change on alpha whose reply is lost is checked against alpha's tables alone, and goes to
