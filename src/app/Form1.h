@@ -356,6 +356,9 @@ private:
     void showSession(class ServerSession* session);
     /// Go for the address as it was when Go was pressed.
     void goTo(const QString& address);
+    /// The window's own link turned out to reach the server that watched serves: the window sends
+    /// through that one from now on.
+    void joinWatched(class ServerSession* own, class ServerSession* watched);
     /// A reply of the shown session was handled: the window mirrors what it changed.
     void showReply(const QByteArray& datagram, int outcome);
     void watchSavedServers();

@@ -3,6 +3,7 @@
 
 #include "Form1.h"
 
+#include "Form1Controls.h"
 #include "Form1Replies.h"
 #include "MessageBox.h"
 #include "link/RconDatagram.h"
@@ -13,7 +14,6 @@
 #include "session/AutoKick.h"
 #include "session/ServerSession.h"
 #include "session/ServerWatch.h"
-#include "Form1Controls.h"
 
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -146,6 +146,23 @@ void Form1::goTo(const QString& typed)
     target->setWindowSending(true);
     m_watch->updateTimer();
     Timer1->start();
+    showLinkState();
+    showServers();
+}
+
+void Form1::joinWatched(ServerSession* own, ServerSession* watched)
+{
+    if (own != m_session || own->watched() || !own->windowSending())
+        return;
+    // What the window queued goes on through the watched link, with the password Go was given.
+    const QStringList lines = own->queue().takeWindowLines();
+    const QString password = own->state().activePassword;
+    showSession(watched);
+    m_watch->release(own);
+    watched->adoptWindowLines(lines);
+    watched->state().activePassword = password;
+    watched->setWindowSending(true);
+    m_watch->updateTimer();
     showLinkState();
     showServers();
 }

@@ -3,12 +3,12 @@
 
 #include "Form1.h"
 
+#include "Form1Controls.h"
 #include "Form1Replies.h"
 #include "link/PasswordCommands.h"
 #include "link/RconDatagram.h"
 #include "session/ServerSession.h"
 #include "session/ServerWatch.h"
-#include "Form1Controls.h"
 
 #include <QKeyEvent>
 #include <QScopedValueRollback>
@@ -65,6 +65,7 @@ void Form1::setupWatch()
         if (serversShown())
             showServerRow(name);
     });
+    connect(m_watch, &ServerWatch::windowDuplicates, this, &Form1::joinWatched);
     connect(m_watch, &ServerWatch::ticked, this, [this] {
         if (serversShown())
             showServers();

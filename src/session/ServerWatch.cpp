@@ -227,6 +227,17 @@ void ServerWatch::checkDuplicates()
         }
     }
     updateTimer();
+    // The window's Go may name a watched server another way ("localhost" for "127.0.0.1"): polling it
+    // twice would run every kick and every line twice there.
+    ServerSession* own = m_shown;
+    if (!own || own->watched() || !own->windowSending())
+        return;
+    for (ServerSession* session : sessions) {
+        if (session != own && session->watched() && samePeer(session->socket(), own->socket())) {
+            Q_EMIT windowDuplicates(own, session);
+            return;
+        }
+    }
 }
 
 ServerSession* ServerWatch::watcher(const QString& name) const

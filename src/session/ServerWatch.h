@@ -80,6 +80,9 @@ Q_SIGNALS:
     void serverChanged(const QString& name);
     /// A tick went by: the ages of the last status moved on.
     void ticked();
+    /// The unwatched session the window sends for was found, once looked up, to reach the server that
+    /// watched polls.
+    void windowDuplicates(ServerSession* own, ServerSession* watched);
 
 private:
     ServerSession* make();

@@ -232,6 +232,67 @@ private Q_SLOTS:
         QCOMPARE(alpha->count("sv_maxclients"), 1);
     }
 
+    // The window's Go on the watched server spelled another way, typed or as a second saved name of
+    // it, takes the watched session: one link, one poll every ten seconds, one set of kicks.
+    void anotherSpellingIsTheSameSession_data()
+    {
+        QTest::addColumn<QString>("host"); // how the window's Go spells 127.0.0.1
+        QTest::addColumn<bool>("saved"); // as a second saved name, watched, that Go comes from
+        QTest::newRow("typed 127.1") << "127.1" << false;
+        QTest::newRow("typed localhost") << "localhost" << false;
+        QTest::newRow("second saved name localhost") << "localhost" << true;
+    }
+    void anotherSpellingIsTheSameSession()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, saved);
+        const QString spelt = QStringLiteral("%1:%2").arg(host).arg(alpha->sim.port());
+        QFile file(dir->filePath(QStringLiteral("SavedServers.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(("alpha\t" + alpha->address() + "\twatch\r\n").toLatin1());
+        if (saved) {
+            file.write(("alias\t" + spelt + "\twatch\r\n").toLatin1());
+            platform.store.entries.insert(entry(SavedServers::credentialKey(QStringLiteral("alias"))),
+                                          SavedServers::entryText(spelt, QStringLiteral("alpha-pw")));
+        }
+        file.close();
+        w = std::make_unique<Form1>(platform, dir->path());
+        w->serverWatch().setAutoTick(false);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        ticks(3);
+        if (saved)
+            QTRY_COMPARE(w->serverWatch().duplicateOf(QStringLiteral("alias")), QStringLiteral("alpha"));
+        if (saved) {
+            QTreeWidget* list = w->controls().ServerList;
+            QTest::mouseClick(w->controls().Command3, Qt::LeftButton); // the servers panel
+            QTreeWidgetItem* row = list->topLevelItem(1);
+            QCOMPARE(row->data(0, Qt::UserRole).toString(), QStringLiteral("alias"));
+            const QPoint at = list->visualItemRect(row).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+            w->timer1().stop();
+            QCOMPARE(w->controls().Server->text(), spelt);
+        } else {
+            QLineEdit* box = w->controls().Server;
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, spelt);
+            QLineEdit* pw = w->controls().Rconpassword;
+            pw->setFocus();
+            QTest::keyClick(pw, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(pw, QStringLiteral("alpha-pw"));
+            QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+            w->timer1().stop();
+        }
+        ticks(2);
+        QCOMPARE(&w->session(), w->serverWatch().watcher(QStringLiteral("alpha")));
+        const int polls = alpha->count("status");
+        ticks(60);
+        QVERIFY2(alpha->count("status") - polls <= 7, QByteArray::number(alpha->count("status") - polls).constData());
+        QCOMPARE(alpha->count("sv_maxclients"), 1);
+    }
+
     // A saved server chosen while its password is still on its way, then another address typed in
     // the box and Go: the saved server's password, once it comes, goes to no other address.
     void savedPasswordGoesToItsOwnAddressOnly()
