@@ -317,6 +317,45 @@ private Q_SLOTS:
             QVERIFY2(!datagram.contains("alpha-pw"), datagram.constData());
     }
 
+    // The player menu opened on alpha's list, and Go on beta, pressed while its password was on its
+    // way, takes the window there before Kick is chosen: the player chosen was alpha's, and beta's
+    // list shows the same slot, name and address (the simulated servers' rosters are alike).
+    void menuKickIsForTheServerItWasChosenOn()
+    {
+        QFile file(dir->filePath(QStringLiteral("SavedServers.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(("beta\t" + beta->address() + "\r\n").toLatin1());
+        file.close();
+        platform.store.entries.insert(entry(SavedServers::credentialKey(QStringLiteral("beta"))),
+                                      SavedServers::entryText(beta->address(), QStringLiteral("beta-pw")));
+        platform.store.holdAnswers = true;
+        w = std::make_unique<Form1>(platform, dir->path());
+        w->serverWatch().setAutoTick(false);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        go(*alpha, QStringLiteral("alpha-pw"));
+        ticks(6);
+        test::chooseServer(*w, QStringLiteral("beta"));
+        QTest::mouseClick(w->controls().Command1, Qt::LeftButton); // waits for beta's password
+
+        QTreeWidget* list = w->controls().ListView1;
+        auto* menu = w->findChild<QMenu*>(QStringLiteral("mnuMenu"));
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(list->topLevelItem(1)).center());
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        platform.store.answerHeld();
+        QTRY_COMPARE(w->session().address(), beta->address());
+        w->timer1().stop();
+        ticks(6);
+        QVERIFY(list->topLevelItem(1));
+        QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("Bob"));
+        auto* kick = w->findChild<QAction*>(QStringLiteral("mnuKick"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(kick).center());
+        QTRY_VERIFY(!menu->isVisible());
+        ticks(4);
+        QVERIFY2(!beta->ranKick(), beta->ran.join(", ").constData());
+        QVERIFY(!alpha->ranKick());
+    }
+
     // A map change on alpha whose reply is lost is checked against alpha's tables alone, and goes to
     // no other server, while the window has moved on to beta.
     void mapIsJudgedByItsOwnServer()
