@@ -284,6 +284,7 @@ private:
         QString slot;
         QString nick;
         QString ip;
+        QPointer<class ServerSession> session; // the server whose list it was chosen in
     };
     std::optional<ChosenPlayer> m_chosenPlayer;
     // (end)

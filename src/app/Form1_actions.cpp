@@ -3,12 +3,13 @@
 
 #include "Form1.h"
 
+#include "Form1Controls.h"
 #include "ListSelection.h"
 #include "link/SendQueue.h"
-#include "session/AutoKick.h"
 #include "players/CommandText.h"
 #include "players/StatusTable.h"
-#include "Form1Controls.h"
+#include "session/AutoKick.h"
+#include "session/ServerSession.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -118,7 +119,7 @@ void Form1::ListView1_MouseUp(Qt::MouseButton button, const QPoint& globalPos)
     // rebuilds the list, dropping the selection, while the menu is open or between the two clicks.
     ChosenPlayer chosen;
     if (QTreeWidgetItem* row = selectedRow(ui->ListView1))
-        chosen = {ui->ListView1->indexOfTopLevelItem(row), row->text(0), row->text(2), row->text(3)};
+        chosen = {ui->ListView1->indexOfTopLevelItem(row), row->text(0), row->text(2), row->text(3), m_session};
     m_chosenPlayer = chosen;
     ui->PlayerActionHint->clear();
     // popup(), not exec(): the menu must not run an event loop of its own inside this handler.
@@ -133,6 +134,12 @@ QTreeWidgetItem* Form1::chosenPlayerRow(const QString& notDone)
         return selectedRow(ui->ListView1);
     if (chosen->row < 0)
         return nullptr;
+    // The window went to another server while the menu was open: its list may show the same slot,
+    // name and address, but that is another player.
+    if (chosen->session != m_session) {
+        ui->PlayerActionHint->setText(tr("%1 was chosen on another server: %2").arg(chosen->nick, notDone));
+        return nullptr;
+    }
     // The slot is what a kick names: another player in it now must not be kicked in the chosen one's place.
     QTreeWidgetItem* row = ui->ListView1->topLevelItem(chosen->row);
     if (row && row->text(0) == chosen->slot && row->text(2) == chosen->nick && row->text(3) == chosen->ip)

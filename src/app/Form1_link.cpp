@@ -3,6 +3,7 @@
 
 #include "Form1.h"
 
+#include "Form1Controls.h"
 #include "Form1Replies.h"
 #include "MessageBox.h"
 #include "link/RconDatagram.h"
@@ -13,7 +14,6 @@
 #include "session/AutoKick.h"
 #include "session/ServerSession.h"
 #include "session/ServerWatch.h"
-#include "Form1Controls.h"
 
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -173,6 +173,7 @@ void Form1::goTo(const QString& typed)
     showLinkState();
     showServers();
 }
+
 
 void Form1::Command2_Click()
 {

@@ -6,9 +6,10 @@
 #include "session/ServerSession.h"
 #include "session/ServerWatch.h"
 
+#include "Form1Controls.h"
+#include "link/RconDatagram.h"
 #include "platform/Platform.h"
 #include "settings/FolderCredentialStore.h"
-#include "Form1Controls.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -116,10 +117,11 @@ void Form1::savedServerAnswered(const QString& name, const std::optional<QString
         return;
     m_savedServers.answer(name, value, error);
     storeSavedServerPasswords();
-    // Chosen while its password was on its way: the box takes it now, unless the user typed meanwhile.
+    // Chosen while its password was on its way: the box takes it now, unless the user typed meanwhile,
+    // a password or another server's address: a Go waiting for it would send it there.
     const SavedServer* server = m_savedServers.find(name);
     if (m_passwordFromServer == name && server && server->password && ui->Rconpassword->text().isEmpty()
-        && !ui->Rconpassword->isModified())
+        && !ui->Rconpassword->isModified() && sameServer(ui->Server->text(), server->address))
         ui->Rconpassword->setText(*server->password);
     showTakeOvers();
     // A watched server starts once its password is known.

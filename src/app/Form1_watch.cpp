@@ -3,12 +3,12 @@
 
 #include "Form1.h"
 
+#include "Form1Controls.h"
 #include "Form1Replies.h"
 #include "link/PasswordCommands.h"
 #include "link/RconDatagram.h"
 #include "session/ServerSession.h"
 #include "session/ServerWatch.h"
-#include "Form1Controls.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>

@@ -55,7 +55,8 @@ void ServerWatch::setHostLookup(RconLink::HostLookup lookup)
 ServerSession* ServerWatch::make()
 {
     // The sessions' own clock asks this one, so that a clock set later reaches them too.
-    auto* session = new ServerSession(m_rules, [this] { return m_clock(); }, this);
+    auto* session = new ServerSession(
+        m_rules, [this] { return m_clock(); }, this);
     session->socket().setHostLookup(m_lookup);
     connect(session, &ServerSession::happened, this,
             [this, session](ServerSession::Event kind, const QString& text) { onEvent(session, kind, text); });
@@ -83,9 +84,14 @@ void ServerWatch::follow(const QList<SavedServer>& servers)
     for (const SavedServer& server : servers) {
         if (!server.watched)
             continue;
-        if (m_duplicateAddress.value(server.name) == server.address && m_duplicates.contains(server.name)) {
-            // Found to be another name of a watched server when its name was looked up: still so.
-            duplicates.insert(server.name, m_duplicates.value(server.name));
+        const QString first = m_duplicates.value(server.name);
+        const bool firstStays = std::any_of(servers.cbegin(), servers.cend(), [&](const SavedServer& s) {
+            return s.watched && s.name == first && s.address == m_duplicateOfAddress.value(server.name);
+        });
+        if (m_duplicateAddress.value(server.name) == server.address && firstStays) {
+            // Found to be another name of a watched server when its name was looked up: still so, as
+            // long as that one is watched there. Otherwise this name is all that polls the server.
+            duplicates.insert(server.name, first);
             continue;
         }
         ServerSession* session = watcher(server.name);
@@ -220,6 +226,7 @@ void ServerWatch::checkDuplicates()
                  ServersLog::Kind::State);
             m_duplicates.insert(name, first->name());
             m_duplicateAddress.insert(name, second->address());
+            m_duplicateOfAddress.insert(name, first->address());
             second->setName({});
             second->setWatched(false);
             if (second != m_shown)
@@ -302,9 +309,8 @@ void ServerWatch::onEvent(ServerSession* session, ServerSession::Event kind, con
 void ServerWatch::updateTimer()
 {
     const bool needed = m_autoTick && !m_stopped
-        && std::any_of(m_sessions.cbegin(), m_sessions.cend(), [](const ServerSession* s) {
-               return s->watched() && !s->windowSending() && s->isActive();
-           });
+        && std::any_of(m_sessions.cbegin(), m_sessions.cend(),
+                       [](const ServerSession* s) { return s->watched() && !s->windowSending() && s->isActive(); });
     if (needed && !m_timer.isActive())
         m_timer.start();
     else if (!needed)

@@ -103,6 +103,7 @@ private:
     ServersLog m_log;
     QHash<QString, QString> m_duplicates; // watched name -> the watched name it duplicates
     QHash<QString, QString> m_duplicateAddress; // of those found once looked up: the address then
+    QHash<QString, QString> m_duplicateOfAddress; // and the address of the one it duplicated then
 };
 
 } // namespace keldrin

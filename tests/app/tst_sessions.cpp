@@ -6,16 +6,17 @@
 // window with the user's events; the window's tick and the watch's are called by hand, with the
 // replies arriving over the sockets between them.
 #include "Form1.h"
+#include "Form1Controls.h"
 #include "MessageBox.h"
 #include "RecordingSimServer.h"
 #include "SavedServersMenu.h"
+#include "UdpPeer.h"
 #include "WindowTicks.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
 #include "session/ServerSession.h"
 #include "session/ServerWatch.h"
 #include "settings/FolderCredentialStore.h"
-#include "Form1Controls.h"
 
 #include <QFile>
 #include <QMenu>
@@ -31,7 +32,8 @@ using Server = test::RecordingSimServer;
 
 bool ranAny(const Server& server, const QByteArray& marker)
 {
-    return std::any_of(server.ran.cbegin(), server.ran.cend(), [&marker](const QByteArray& c) { return c.contains(marker); });
+    return std::any_of(server.ran.cbegin(), server.ran.cend(),
+                       [&marker](const QByteArray& c) { return c.contains(marker); });
 }
 } // namespace
 
@@ -287,6 +289,130 @@ private Q_SLOTS:
         QCOMPARE(alpha->count("g_gametype 3"), 1);
         QCOMPARE(alpha->count("sv_maxclients"), 1);
         QCOMPARE(beta->count("g_gametype 3"), 0);
+    }
+
+    // The window's Go on the watched server spelled another way, typed or as a second saved name of
+    // it, takes the watched session: one link, one poll every ten seconds, one set of kicks.
+    void anotherSpellingIsTheSameSession_data()
+    {
+        QTest::addColumn<QString>("host"); // how the window's Go spells 127.0.0.1
+        QTest::addColumn<bool>("saved"); // as a second saved name, watched, that Go comes from
+        QTest::newRow("typed 127.1") << "127.1" << false;
+        QTest::newRow("typed localhost") << "localhost" << false;
+        QTest::newRow("second saved name localhost") << "localhost" << true;
+    }
+    void anotherSpellingIsTheSameSession()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, saved);
+        const QString spelt = QStringLiteral("%1:%2").arg(host).arg(alpha->sim.port());
+        QFile file(dir->filePath(QStringLiteral("SavedServers.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(("alpha\t" + alpha->address() + "\twatch\r\n").toLatin1());
+        if (saved) {
+            file.write(("alias\t" + spelt + "\twatch\r\n").toLatin1());
+            platform.store.entries.insert(entry(SavedServers::credentialKey(QStringLiteral("alias"))),
+                                          SavedServers::entryText(spelt, QStringLiteral("alpha-pw")));
+        }
+        file.close();
+        w = std::make_unique<Form1>(platform, dir->path());
+        w->serverWatch().setAutoTick(false);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        ticks(3);
+        if (saved)
+            QTRY_COMPARE(w->serverWatch().duplicateOf(QStringLiteral("alias")), QStringLiteral("alpha"));
+        if (saved) {
+            QTreeWidget* list = w->controls().ServerList;
+            QTest::mouseClick(w->controls().Command3, Qt::LeftButton); // the servers panel
+            QTreeWidgetItem* row = list->topLevelItem(1);
+            QCOMPARE(row->data(0, Qt::UserRole).toString(), QStringLiteral("alias"));
+            const QPoint at = list->visualItemRect(row).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+            w->timer1().stop();
+            QCOMPARE(w->controls().Server->text(), spelt);
+        } else {
+            QLineEdit* box = w->controls().Server;
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, spelt);
+            QLineEdit* pw = w->controls().Rconpassword;
+            pw->setFocus();
+            QTest::keyClick(pw, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(pw, QStringLiteral("alpha-pw"));
+            QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+            w->timer1().stop();
+        }
+        ticks(2);
+        QCOMPARE(&w->session(), w->serverWatch().watcher(QStringLiteral("alpha")));
+        const int polls = alpha->count("status");
+        ticks(60);
+        QVERIFY2(alpha->count("status") - polls <= 7, QByteArray::number(alpha->count("status") - polls).constData());
+        QCOMPARE(alpha->count("sv_maxclients"), 1);
+    }
+
+    // A saved server chosen while its password is still on its way, then another address typed in
+    // the box and Go: the saved server's password, once it comes, goes to no other address.
+    void savedPasswordGoesToItsOwnAddressOnly()
+    {
+        platform.store.holdAnswers = true;
+        open(false);
+        test::UdpPeer other;
+        QTRY_VERIFY(platform.store.heldReads() > 0);
+        test::chooseServer(*w, QStringLiteral("alpha"));
+        QCOMPARE(w->controls().Rconpassword->text(), QString());
+        QLineEdit* box = w->controls().Server;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("127.0.0.1:%1").arg(other.port()));
+        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+        platform.store.answerHeld();
+        QTRY_VERIFY(w->timer1().isActive()); // Go went, to the address in the box
+        w->timer1().stop();
+        ticks(2);
+        QVERIFY(other.waitForDatagrams(1));
+        for (const QByteArray& datagram : std::as_const(other.received))
+            QVERIFY2(!datagram.contains("alpha-pw"), datagram.constData());
+    }
+
+    // The player menu opened on alpha's list, and Go on beta, pressed while its password was on its
+    // way, takes the window there before Kick is chosen: the player chosen was alpha's, and beta's
+    // list shows the same slot, name and address (the simulated servers' rosters are alike).
+    void menuKickIsForTheServerItWasChosenOn()
+    {
+        QFile file(dir->filePath(QStringLiteral("SavedServers.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(("beta\t" + beta->address() + "\r\n").toLatin1());
+        file.close();
+        platform.store.entries.insert(entry(SavedServers::credentialKey(QStringLiteral("beta"))),
+                                      SavedServers::entryText(beta->address(), QStringLiteral("beta-pw")));
+        platform.store.holdAnswers = true;
+        w = std::make_unique<Form1>(platform, dir->path());
+        w->serverWatch().setAutoTick(false);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        go(*alpha, QStringLiteral("alpha-pw"));
+        ticks(6);
+        test::chooseServer(*w, QStringLiteral("beta"));
+        QTest::mouseClick(w->controls().Command1, Qt::LeftButton); // waits for beta's password
+
+        QTreeWidget* list = w->controls().ListView1;
+        auto* menu = w->findChild<QMenu*>(QStringLiteral("mnuMenu"));
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(list->topLevelItem(1)).center());
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        platform.store.answerHeld();
+        QTRY_COMPARE(w->session().address(), beta->address());
+        w->timer1().stop();
+        ticks(6);
+        QVERIFY(list->topLevelItem(1));
+        QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("Bob"));
+        auto* kick = w->findChild<QAction*>(QStringLiteral("mnuKick"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(kick).center());
+        QTRY_VERIFY(!menu->isVisible());
+        ticks(4);
+        QVERIFY2(!beta->ranKick(), beta->ran.join(", ").constData());
+        QVERIFY(!alpha->ranKick());
     }
 
     // A map change on alpha whose reply is lost is checked against alpha's tables alone, and goes to

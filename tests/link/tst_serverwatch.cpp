@@ -5,13 +5,15 @@
 // scheduler is ticked by hand, with a short wait for the replies between ticks.
 #include "RecordingSimServer.h"
 #include "UdpPeer.h"
-#include "session/ReplyIntake.h"
 #include "link/SendQueue.h"
+#include "session/ReplyIntake.h"
 #include "session/ServerSession.h"
 #include "session/ServerWatch.h"
 
+#include <QHostAddress>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 using namespace keldrin;
@@ -354,7 +356,8 @@ private Q_SLOTS:
         sim::SimServer back(o);
         QVERIFY(back.listen(port));
         back.setClock([this] { return ms; });
-        QVERIFY2(tickUntil([&] { return a->stateText() == QLatin1String("answering"); }, 5), qPrintable(a->stateText()));
+        QVERIFY2(tickUntil([&] { return a->stateText() == QLatin1String("answering"); }, 5),
+                 qPrintable(a->stateText()));
     }
 
     void serverThatCannotBePolledSaysWhy_data()
@@ -423,6 +426,48 @@ private Q_SLOTS:
         // Not started afresh: the start-up queries go on where they were.
         QCOMPARE(alpha.ran.mid(2), QList<QByteArray> {"sv_maplist"});
         QCOMPARE(a->localPort(), port);
+    }
+
+    // Two saved names of one server: polled once, under the first name; once that name is no longer
+    // watched there, or no longer names this server, the other one polls it.
+    void serverSavedTwiceIsPolledUnderOneName_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("first unticked") << "untick";
+        QTest::newRow("first forgotten") << "forget";
+        QTest::newRow("first moved elsewhere") << "move";
+    }
+    void serverSavedTwiceIsPolledUnderOneName()
+    {
+        QFETCH(QString, change);
+        Server alpha(ms), other(ms);
+        // A name for 127.0.0.1 that the system's resolver may not know.
+        watch->setHostLookup([](const QString& name, QObject* context, auto done) {
+            QTimer::singleShot(0, context, [name, done] {
+                done(name == QLatin1String("alpha.test") ? QList<QHostAddress> {QHostAddress::LocalHost}
+                                                         : QList<QHostAddress> {});
+            });
+        });
+        const SavedServer first = saved("alpha", alpha.address());
+        const SavedServer second = saved("alias", QStringLiteral("alpha.test:%1").arg(alpha.sim.port()));
+        watch->follow({first, second});
+        QTRY_COMPARE(watch->duplicateOf(QStringLiteral("alias")), QStringLiteral("alpha"));
+        QCOMPARE(watch->watchers().size(), 1);
+        ticks(12);
+        QCOMPARE(alpha.count("sv_maxclients"), 1);
+
+        QList<SavedServer> now {second};
+        if (change == QLatin1String("untick"))
+            now.prepend(saved("alpha", alpha.address(), false));
+        else if (change == QLatin1String("move"))
+            now.prepend(saved("alpha", other.address()));
+        watch->follow(now);
+        QVERIFY(watch->duplicateOf(QStringLiteral("alias")).isEmpty());
+        ServerSession* alias = watch->watcher(QStringLiteral("alias"));
+        QVERIFY(alias);
+        const int polls = alpha.count("status");
+        QVERIFY(tickUntil([&] { return alpha.count("status") >= polls + 2; }, 25));
+        QCOMPARE(alias->stateText(), QStringLiteral("answering"));
     }
 
     void lineSentToAllReachesEachOnce()
