@@ -39,7 +39,11 @@ void rotatorStep(WindowState& st, SendQueue& queue, const RotatorSource& rotator
     // Lines removed since the last message can leave the index past the end: the first line goes out
     // rather than one that no longer exists, and the index wraps to 0 after it, as it would have.
     const bool pastTheEnd = st.rotatorIndex < 0 || st.rotatorIndex >= rotator.count;
-    queue.AddToQueue(QStringLiteral("say \"") + rotator.line(pastTheEnd ? 0 : st.rotatorIndex) + u'"');
+    {
+        // The rotator is the window's: its line waits with the window's own when the window stops.
+        const SendQueue::WindowLines window(queue);
+        queue.AddToQueue(QStringLiteral("say \"") + rotator.line(pastTheEnd ? 0 : st.rotatorIndex) + u'"');
+    }
     st.rotatorIndex = pastTheEnd ? 0 : qint16(st.rotatorIndex + 1);
     st.rotatorSeconds = 1;
     if (st.rotatorIndex >= rotator.count)

@@ -296,12 +296,12 @@ private Q_SLOTS:
         for (int i = 0; i < 21; ++i)
             tick();
         QVERIFY(cell("gamma", 1).startsWith(QLatin1String("no answer for ")));
-        QVERIFY(logLines().contains(QLatin1String("[gamma] no answer for 5 s")));
+        QTRY_VERIFY(logLines().contains(QLatin1String("[gamma] no answer for 5 s")));
         QVERIFY(alpha->count("status") >= alphaPolls + 2);
         QCOMPARE(cell("alpha", 1), QStringLiteral("answering"));
         gamma->sim.setFaults({});
         QVERIFY(tickUntil([this] { return cell("gamma", 1) == QLatin1String("answering"); }, 3));
-        QVERIFY(logLines().contains(QLatin1String("[gamma] answering again")));
+        QTRY_VERIFY(logLines().contains(QLatin1String("[gamma] answering again")));
     }
 
     void watchWaitsForItsPassword_data()

@@ -131,6 +131,19 @@ private Q_SLOTS:
         QVERIFY(queue.size() <= 5);
     }
 
+    // A rotator line is the window's: it waits aside with the window's lines when the window stops
+    // sending for a server that goes on being polled.
+    void rotatorLineIsTheWindows()
+    {
+        Harness h;
+        h.go();
+        h.rotatorLines = {QStringLiteral("a")};
+        h.st.rotatorSeconds = 61;
+        h.queue.appendDirect(QStringLiteral("sv_maplist")); // the head, sent this tick
+        h.tick();
+        QCOMPARE(h.queue.takeWindowLines(), QStringList {"say \"a\""});
+    }
+
     void rotatorTurnsEvery59TicksAtDelay1()
     {
         Harness h;
