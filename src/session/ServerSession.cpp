@@ -255,7 +255,7 @@ void ServerSession::onSocketError(const QString& description)
     m_retryIn = m_watched ? kRetryTicks : 0;
     m_silent = true;
     Q_EMIT happened(Event::State,
-                 QStringLiteral("connection failed (%1), trying again in %2 s").arg(description).arg(kRetryTicks));
+                    QStringLiteral("connection failed (%1), trying again in %2 s").arg(description).arg(kRetryTicks));
     noteState();
     Q_EMIT changed();
 }
@@ -271,8 +271,8 @@ void ServerSession::onQueued(int first, int last)
         // Queued while its status row is read: the player list holds that row already, and the line
         // before is the kick's announcement, which gives the reason.
         const QString ip = m_intake.players().at(*slot).ip;
-        const QString reason = row > 0 && announcesBanKick(m_queue.at(row - 1)) ? QStringLiteral("banned")
-                                                                                 : QStringLiteral("high ping");
+        const QString reason
+            = row > 0 && announcesBanKick(m_queue.at(row - 1)) ? QStringLiteral("banned") : QStringLiteral("high ping");
         m_kicks.append({m_queue.at(row), *slot, ip, reason});
     }
 }
@@ -287,7 +287,8 @@ void ServerSession::onUnqueued(int first, int last)
             m_answeredHead = line;
             continue;
         }
-        const auto kick = std::find_if(m_kicks.begin(), m_kicks.end(), [&line](const Kick& k) { return k.line == line; });
+        const auto kick
+            = std::find_if(m_kicks.begin(), m_kicks.end(), [&line](const Kick& k) { return k.line == line; });
         if (kick != m_kicks.end())
             m_kicks.erase(kick);
     }
@@ -325,9 +326,9 @@ void ServerSession::onHeadAnswered(const QString& line, const QByteArray& datagr
         if (m_kicks.at(i).line != line)
             continue;
         const Kick kick = m_kicks.takeAt(i);
-        Q_EMIT happened(Event::Kick, QStringLiteral("kicked %1 (%2)")
-                                      .arg(kick.ip.isEmpty() ? QStringLiteral("slot %1").arg(kick.slot) : kick.ip,
-                                           kick.reason));
+        Q_EMIT happened(Event::Kick,
+                        QStringLiteral("kicked %1 (%2)")
+                            .arg(kick.ip.isEmpty() ? QStringLiteral("slot %1").arg(kick.slot) : kick.ip, kick.reason));
         return;
     }
 }

@@ -44,7 +44,8 @@ bool ServersLog::add(const QDateTime& at, const QString& server, const QString& 
 
 QString ServersLog::shown(const Line& line)
 {
-    QString text = QStringLiteral("%1 [%2] %3").arg(line.at.toString(QStringLiteral("HH:mm:ss")), line.server, line.text);
+    QString text
+        = QStringLiteral("%1 [%2] %3").arg(line.at.toString(QStringLiteral("HH:mm:ss")), line.server, line.text);
     if (line.times > 1)
         text += QStringLiteral(" (%1 times)").arg(line.times);
     return text;

@@ -22,7 +22,8 @@ private Q_SLOTS:
         log.add(at(0), QStringLiteral("beta"), QStringLiteral("no answer for 5 s"), ServersLog::Kind::State);
         log.add(at(1), QStringLiteral("alpha"), QStringLiteral("kicked 10.0.0.7 (banned)"), ServersLog::Kind::Kept);
         for (int i = 0; i < 1000; ++i) {
-            log.add(at(2), QStringLiteral("alpha"), QStringLiteral("refused the rcon password"), ServersLog::Kind::State);
+            log.add(at(2), QStringLiteral("alpha"), QStringLiteral("refused the rcon password"),
+                    ServersLog::Kind::State);
             log.add(at(3), QStringLiteral("alpha"), QStringLiteral("answering again"), ServersLog::Kind::State);
         }
         QCOMPARE(log.text(),
