@@ -139,8 +139,10 @@ void Form1::goTo(const QString& typed)
         showSession(target);
         const int dropped = m_watch->release(previous);
         target->adoptWindowLines(early);
-        if (dropped > 0)
-            appendConsoleLine(tr("%n line(s) for %1 were not sent", nullptr, dropped).arg(was));
+        if (dropped == 1)
+            appendConsoleLine(tr("1 line for %1 was not sent").arg(was));
+        else if (dropped > 1)
+            appendConsoleLine(tr("%1 lines for %2 were not sent").arg(dropped).arg(was));
     }
     const QString password = ui->Rconpassword->text();
     if (target->watched() && target->isOpen()) {

@@ -176,7 +176,9 @@ private Q_SLOTS:
         QVERIFY(beta->count("status") >= 2);
         QCOMPARE(ranAny(*alpha, marker), alphaWatched);
         if (!alphaWatched)
-            QVERIFY2(console().contains(alpha->address()), qPrintable(console()));
+            QVERIFY2(console().contains(alpha->address())
+                         && console().contains(QStringLiteral("not sent"), Qt::CaseInsensitive),
+                     qPrintable(console()));
     }
 
     // Lines queued before any Go go to the server Go opens; Stop and Go again on the same server keeps
