@@ -76,12 +76,13 @@ class TestSessions : public QObject
         QTest::keyClicks(box, text);
         QTest::keyClick(box, Qt::Key_Return);
     }
-    void go(const Server& server, const QString& password)
+    void go(const Server& server, const QString& password) { go(server.address(), password); }
+    void go(const QString& address, const QString& password)
     {
         QLineEdit* box = w->controls().Server;
         box->setFocus();
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(box, server.address());
+        QTest::keyClicks(box, address);
         QLineEdit* pw = w->controls().Rconpassword;
         pw->setFocus();
         QTest::keyClick(pw, Qt::Key_A, Qt::ControlModifier);
@@ -269,22 +270,10 @@ private Q_SLOTS:
         go(*alpha, QStringLiteral("alpha-pw"));
         QCOMPARE(&w->session(), w->serverWatch().watcher(QStringLiteral("alpha")));
         QTest::mouseClick(w->controls().Command2, Qt::LeftButton);
-        QLineEdit* box = w->controls().Server;
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(box, QStringLiteral("localhost:%1").arg(alpha->sim.port()));
         // Another server first, so that Go on the name opens a session of its own.
         go(*beta, QStringLiteral("beta-pw"));
         enter(w->controls().Text1, QStringLiteral("g_gametype 2"));
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(box, QStringLiteral("localhost:%1").arg(alpha->sim.port()));
-        QLineEdit* pw = w->controls().Rconpassword;
-        pw->setFocus();
-        QTest::keyClick(pw, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(pw, QStringLiteral("alpha-pw"));
-        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
-        w->timer1().stop();
+        go(QStringLiteral("localhost:%1").arg(alpha->sim.port()), QStringLiteral("alpha-pw"));
         enter(w->controls().Text1, QStringLiteral("g_gametype 3"));
         QTRY_COMPARE(&w->session(), w->serverWatch().watcher(QStringLiteral("alpha")));
         ticks(8);
@@ -335,16 +324,7 @@ private Q_SLOTS:
             w->timer1().stop();
             QCOMPARE(w->controls().Server->text(), spelt);
         } else {
-            QLineEdit* box = w->controls().Server;
-            box->setFocus();
-            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(box, spelt);
-            QLineEdit* pw = w->controls().Rconpassword;
-            pw->setFocus();
-            QTest::keyClick(pw, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(pw, QStringLiteral("alpha-pw"));
-            QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
-            w->timer1().stop();
+            go(spelt, QStringLiteral("alpha-pw"));
         }
         ticks(2);
         QCOMPARE(&w->session(), w->serverWatch().watcher(QStringLiteral("alpha")));
