@@ -48,7 +48,8 @@ void enter(QLineEdit* box, const QString& text)
     QTest::keyClick(box, Qt::Key_Return);
 }
 
-void rememberServer(Form1& w, const QString& name)
+// Remember this server... from the servers' menu, name typed and Enter; the panel may refuse it.
+void typeRememberedName(Form1& w, const QString& name)
 {
     QMenu* menu = openServersMenu(w);
     QVERIFY(menu);
@@ -57,7 +58,12 @@ void rememberServer(Form1& w, const QString& name)
     QTRY_VERIFY(box->isVisible());
     QTest::keyClicks(box, name);
     QTest::keyClick(box, Qt::Key_Return);
-    QTRY_VERIFY(!box->isVisible());
+}
+
+void rememberServer(Form1& w, const QString& name)
+{
+    typeRememberedName(w, name);
+    QTRY_VERIFY(!w.findChild<QLineEdit*>(QStringLiteral("SavedServerName"))->isVisible());
 }
 
 // Go to the peer, which answers the first query with the number of slots.
@@ -309,12 +315,8 @@ private Q_SLOTS:
             QCOMPARE(fileBytes(dir.filePath(QStringLiteral("SavedServers.txt"))),
                      QByteArray("\xEF\xBB\xBF") + ("Alpha\t" + address + "\twatch\r\n").toUtf8());
             // A second name for the same server is refused: it would be polled twice.
-            QMenu* again = openServersMenu(w);
-            QVERIFY(clickItem(again, QStringLiteral("Remember this server")));
+            typeRememberedName(w, QStringLiteral("Alpha2"));
             auto* second = w.findChild<QLineEdit*>(QStringLiteral("SavedServerName"));
-            QTRY_VERIFY(second->isVisible());
-            QTest::keyClicks(second, QStringLiteral("Alpha2"));
-            QTest::keyClick(second, Qt::Key_Return);
             QCOMPARE(w.findChild<QLabel*>(QStringLiteral("RememberServerHint"))->text(),
                      QStringLiteral("This server is saved already, as Alpha."));
             QTest::keyClick(second, Qt::Key_Escape);
@@ -459,12 +461,8 @@ private Q_SLOTS:
         rememberServer(w, QStringLiteral("Alpha"));
         typeOver(w.controls().Server, QStringLiteral("127.0.0.1:12204"));
         typeOver(w.controls().Rconpassword, QStringLiteral("other-pw"));
-        QMenu* menu = openServersMenu(w);
-        QVERIFY(clickItem(menu, QStringLiteral("Remember this server")));
+        typeRememberedName(w, QStringLiteral("ALPHA"));
         auto* name = w.findChild<QLineEdit*>(QStringLiteral("SavedServerName"));
-        QTRY_VERIFY(name->isVisible());
-        QTest::keyClicks(name, QStringLiteral("ALPHA"));
-        QTest::keyClick(name, Qt::Key_Return);
         QCOMPARE(w.findChild<QLabel*>(QStringLiteral("RememberServerHint"))->text(),
                  QStringLiteral("Alpha is saved already: a name may not differ from another in letter case alone."));
         QVERIFY(name->isVisible());

@@ -86,6 +86,16 @@ class TestServers : public QObject
             lines << line.mid(9); // without the time
         return lines;
     }
+    // The window on gamma, and alpha answering with nothing queued in the window.
+    void openOnGamma()
+    {
+        open();
+        enter(w->controls().Server, gamma->address());
+        enter(w->controls().Rconpassword, QStringLiteral("gamma-pw"));
+        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+        w->timer1().stop();
+        QVERIFY(tickUntil([this] { return cell("alpha", 1) == QLatin1String("answering") && w->queue().isEmpty(); }));
+    }
     void enter(QLineEdit* box, const QString& text)
     {
         box->setFocus();
@@ -207,12 +217,7 @@ private Q_SLOTS:
 
     void lineSentToAllReachesEachOnce()
     {
-        open();
-        enter(w->controls().Server, gamma->address());
-        enter(w->controls().Rconpassword, QStringLiteral("gamma-pw"));
-        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
-        w->timer1().stop();
-        QVERIFY(tickUntil([this] { return cell("alpha", 1) == QLatin1String("answering") && w->queue().isEmpty(); }));
+        openOnGamma();
 
         QCheckBox* toAll = w->controls().SendToAllRaw;
         QCOMPARE(toAll->accessibleName(), QStringLiteral("Send to all watched servers"));
@@ -254,12 +259,7 @@ private Q_SLOTS:
     // that names a slot or a player is refused for all and kept off every server.
     void aLineForOneServerNeverGoesToAll()
     {
-        open();
-        enter(w->controls().Server, gamma->address());
-        enter(w->controls().Rconpassword, QStringLiteral("gamma-pw"));
-        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
-        w->timer1().stop();
-        QVERIFY(tickUntil([this] { return cell("alpha", 1) == QLatin1String("answering") && w->queue().isEmpty(); }));
+        openOnGamma();
 
         QCheckBox* toAll = w->controls().SendToAllRaw;
         QTest::mouseClick(toAll, Qt::LeftButton);
