@@ -164,14 +164,6 @@ void ServerSession::adoptWindowLines(const QStringList& lines)
         m_queue.appendDirect(line);
 }
 
-int ServerSession::windowLinesWaiting() const
-{
-    int waiting = int(m_held.size());
-    for (int i = m_queue.headSent() ? 1 : 0; i < m_queue.size(); ++i)
-        waiting += m_queue.originAt(i) == SendQueue::Origin::Window ? 1 : 0;
-    return waiting;
-}
-
 bool ServerSession::send(const QString& command)
 {
     return m_socket.send(buildRconDatagram(m_state.rconPrefix, m_state.activePassword, command));

@@ -85,8 +85,6 @@ public:
     /// Queues a line typed for every server; its reply goes to the log. False when the server is not
     /// being polled or does not answer now (the line would wait unseen).
     bool queueForAll(const QString& line);
-    /// The window's lines held aside while the window does not send for this session.
-    const QStringList& heldLines() const { return m_held; }
     /// Removes every line the window queued that has not gone out yet, held ones too; gives how many.
     int dropWindowLines();
     /// Moves the window's lines that wait unsent aside, to wait for the window's next Go.
@@ -95,8 +93,6 @@ public:
     void sendHeldLines() { adoptWindowLines(std::exchange(m_held, {})); }
     /// Adds lines of the window, as queued before (the lines queued before the first Go).
     void adoptWindowLines(const QStringList& lines);
-    /// The window's lines that wait unsent (queued and held).
-    int windowLinesWaiting() const;
 
     WindowState& state() { return m_state; }
     SendQueue& queue() { return m_queue; }
