@@ -6,15 +6,15 @@
 // silent, and the watch marks across a restart. The watchers' tick and the window's are called by
 // hand, with the replies arriving over the sockets between them.
 #include "Form1.h"
+#include "Form1Controls.h"
 #include "MessageBox.h"
 #include "RecordingSimServer.h"
 #include "WindowTicks.h"
 #include "link/SendQueue.h"
+#include "platform/fake/FakePlatform.h"
 #include "session/ServerSession.h"
 #include "session/ServerWatch.h"
-#include "platform/fake/FakePlatform.h"
 #include "settings/FolderCredentialStore.h"
-#include "Form1Controls.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -284,6 +284,38 @@ private Q_SLOTS:
         QCOMPARE(gamma->count("status;ClientKick 0"), 0);
         for (Server* server : {alpha.get(), beta.get(), gamma.get()})
             QVERIFY(!server->ran.contains("say \"bye\"; kick Alice\""));
+    }
+
+    // A saved server that never answers, brought into the window after one that does, shows nothing
+    // of the other's table in its row: no map, no players, no age.
+    void silentServerInTheWindowShowsNothingOfTheLastOne()
+    {
+        gamma->sim.setFaults({true, -1, {}, {}});
+        open();
+        QVERIFY(tickUntil([this] { return !cell("alpha", 2).isEmpty() && !cell("alpha", 4).isEmpty(); }));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, centreOf("alpha"));
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, centreOf("alpha"));
+        w->timer1().stop();
+        QCOMPARE(&w->session(), w->serverWatch().watcher(QStringLiteral("alpha")));
+        const int statusBefore = alpha->count("status");
+        QVERIFY(tickUntil([&] { return alpha->count("status") > statusBefore; }, 12));
+
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, centreOf("gamma"));
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, centreOf("gamma"));
+        w->timer1().stop();
+        QCOMPARE(w->controls().Server->text(), gamma->address());
+        for (int i = 0; i < 12; ++i) { // the window's head waits for gamma in vain: no waiting for it here
+            ms += 1000;
+            w->serverWatch().tick();
+            w->Timer1_Timer();
+            QTest::qWait(20);
+        }
+        QVERIFY(cell("gamma", 1).startsWith(QLatin1String("window: ")));
+        QCOMPARE(cell("gamma", 2), QString());
+        QCOMPARE(cell("gamma", 3), QString());
+        QCOMPARE(cell("gamma", 4), QString());
+        QCOMPARE(cell("alpha", 2), QStringLiteral("obj/obj_team1"));
+        QCOMPARE(cell("alpha", 3), QStringLiteral("2/20"));
     }
 
     void silentServerIsSaidSoWhileOthersArePolled()
