@@ -334,26 +334,60 @@ private Q_SLOTS:
         QCOMPARE(alpha->count("sv_maxclients"), 1);
     }
 
-    // A saved server chosen while its password is still on its way, then another address typed in
-    // the box and Go: the saved server's password, once it comes, goes to no other address.
+    // A saved server chosen from the menu, then another address typed in the box (the next port of the
+    // same host, say) with the password box left as the menu filled it: the saved server's password
+    // goes to no other address, whether it came from the store before or after the address was typed,
+    // and whether the box then goes or remembers the new address as a server of its own.
+    void savedPasswordGoesToItsOwnAddressOnly_data()
+    {
+        QTest::addColumn<bool>("late"); // the password comes from the store after the address is typed
+        QTest::addColumn<bool>("remember"); // Remember the new address rather than Go
+        QTest::newRow("password late, Go") << true << false;
+        QTest::newRow("password known, Go") << false << false;
+        QTest::newRow("password known, Remember") << false << true;
+    }
     void savedPasswordGoesToItsOwnAddressOnly()
     {
-        platform.store.holdAnswers = true;
+        QFETCH(bool, late);
+        QFETCH(bool, remember);
+        platform.store.holdAnswers = late;
         open(false);
         test::UdpPeer other;
-        QTRY_VERIFY(platform.store.heldReads() > 0);
+        if (late) {
+            QTRY_VERIFY(platform.store.heldReads() > 0);
+        } else {
+            QTRY_VERIFY(!w->savedServers().pending(QStringLiteral("alpha")));
+        }
         test::chooseServer(*w, QStringLiteral("alpha"));
-        QCOMPARE(w->controls().Rconpassword->text(), QString());
+        QCOMPARE(w->controls().Rconpassword->text(), late ? QString() : QStringLiteral("alpha-pw"));
+        const QString otherAddress = QStringLiteral("127.0.0.1:%1").arg(other.port());
         QLineEdit* box = w->controls().Server;
         box->setFocus();
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(box, QStringLiteral("127.0.0.1:%1").arg(other.port()));
-        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
-        platform.store.answerHeld();
-        QTRY_VERIFY(w->timer1().isActive()); // Go went, to the address in the box
-        w->timer1().stop();
-        ticks(2);
-        QVERIFY(other.waitForDatagrams(1));
+        QTest::keyClicks(box, otherAddress);
+        if (remember) {
+            QMenu* menu = test::openServersMenu(*w);
+            QVERIFY(menu);
+            QVERIFY(test::clickItem(menu, QStringLiteral("Remember")));
+            auto* name = w->findChild<QLineEdit*>(QStringLiteral("SavedServerName"));
+            QTRY_VERIFY(name && name->isVisible());
+            QTest::keyClicks(name, QStringLiteral("other"));
+            QTest::keyClick(name, Qt::Key_Return);
+            QVERIFY(w->savedServers().find(QStringLiteral("other")));
+            const SavedServer* saved = w->savedServers().find(QStringLiteral("other"));
+            QVERIFY(saved->password != QStringLiteral("alpha-pw"));
+            for (const QString& text : std::as_const(platform.store.entries))
+                QVERIFY2(!(text.contains(QStringLiteral("alpha-pw")) && text.contains(otherAddress)), qPrintable(text));
+            ticks(3);
+        } else {
+            QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+            if (late)
+                platform.store.answerHeld();
+            QTRY_VERIFY(w->timer1().isActive()); // Go went, to the address in the box
+            w->timer1().stop();
+            ticks(2);
+            QVERIFY(other.waitForDatagrams(1));
+        }
         for (const QByteArray& datagram : std::as_const(other.received))
             QVERIFY2(!datagram.contains("alpha-pw"), datagram.constData());
     }
