@@ -5,6 +5,7 @@
 
 #include "link/PasswordCommands.h"
 #include "link/RconDatagram.h"
+#include "link/ResendRule.h"
 #include "platform/CodePage.h"
 #include "session/AutoKick.h"
 
@@ -127,7 +128,7 @@ void ServerSession::setWatched(bool watched)
         return;
     if (watched) {
         // It runs without the window from now on: what the window queued waits for its next Go.
-        m_held += m_queue.takeWindowLines();
+        hold(m_queue.takeWindowLines());
     } else {
         m_retryIn = 0;
         adoptWindowLines(std::exchange(m_held, {}));
@@ -144,7 +145,7 @@ void ServerSession::setWindowSending(bool sending)
     } else if (m_watched) {
         // The session goes on without the window: what the window queued waits for its next Go, and
         // the polls go on with the stored password, whatever was typed for the window's Go.
-        m_held += m_queue.takeWindowLines();
+        hold(m_queue.takeWindowLines());
         if (!m_password.isEmpty())
             m_state.activePassword = m_password;
     }
@@ -155,6 +156,40 @@ int ServerSession::dropWindowLines()
     const int held = int(m_held.size());
     m_held.clear();
     return held + int(m_queue.takeWindowLines().size());
+}
+
+void ServerSession::hold(const QStringList& lines)
+{
+    if (m_held.isEmpty())
+        m_heldTable = m_intake.lastWholeTable();
+    m_held += lines;
+}
+
+void ServerSession::dropHeldKicksOfChangedSlots()
+{
+    // The held lines wait while this server goes on being polled: a kick among them names a slot as
+    // the table then showed it, and must not reach whoever took the slot since, as a queued kick
+    // would not. Its announcement goes with it.
+    const QString& table = m_intake.lastWholeTable();
+    if (m_held.isEmpty() || table == m_heldTable)
+        return;
+    const bool kicks = std::any_of(m_held.cbegin(), m_held.cend(), [](const QString& l) { return kickedSlot(l); });
+    if (kicks) {
+        const TableOccupants before(m_heldTable);
+        const TableOccupants now(table);
+        QStringList kept;
+        for (const QString& line : std::as_const(m_held)) {
+            const std::optional<qint16> slot = kickedSlot(line);
+            if (slot && slotChangedHands(*slot, now, before)) {
+                if (!kept.isEmpty() && announcesKick(kept.last()))
+                    kept.removeLast();
+                continue;
+            }
+            kept.append(line);
+        }
+        m_held = kept;
+    }
+    m_heldTable = table;
 }
 
 void ServerSession::adoptWindowLines(const QStringList& lines)
@@ -215,6 +250,7 @@ void ServerSession::handleDatagram(const QByteArray& datagram)
     const ReplyIntake::Outcome outcome = m_intake.handleDatagram(datagram);
     if (m_intake.tablesRead() != tables)
         m_lastTablePlayers = m_intake.players().playerCount();
+    dropHeldKicksOfChangedSlots();
     if (!m_shown) {
         // Nobody reads the console or the rows of a server the window does not show: they would only
         // fill up. The window rebuilds both when it shows this server.

@@ -88,7 +88,7 @@ public:
     /// Removes every line the window queued that has not gone out yet, held ones too; gives how many.
     int dropWindowLines();
     /// Moves the window's lines that wait unsent aside, to wait for the window's next Go.
-    void holdWindowLines() { m_held += m_queue.takeWindowLines(); }
+    void holdWindowLines() { hold(m_queue.takeWindowLines()); }
     /// Queues the held lines again, for a watched server the window leaves: they go to it without the window.
     void sendHeldLines() { adoptWindowLines(std::exchange(m_held, {})); }
     /// Adds lines of the window, as queued before (the lines queued before the first Go).
@@ -155,6 +155,8 @@ private:
     void onHeadAnswered(const QString& line, const QByteArray& datagram);
     void noteState();
     bool send(const QString& command);
+    void hold(const QStringList& lines);
+    void dropHeldKicksOfChangedSlots();
 
     QString m_address;
     QString m_password;
@@ -173,6 +175,7 @@ private:
     int m_retryIn = 0;
     int m_lastTablePlayers = 0;
     QStringList m_held;
+    QString m_heldTable; // the last whole table the held lines were checked against
     QStringList m_forAll; // lines sent to all that wait for their reply
     QList<Kick> m_kicks; // automatic kicks queued and not yet answered
     std::optional<QString> m_answeredHead; // the head a reply is removing

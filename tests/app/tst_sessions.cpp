@@ -431,6 +431,54 @@ private Q_SLOTS:
         QVERIFY(!alpha->ranKick());
     }
 
+    // A player-menu kick chosen on the watched alpha while the window has stopped sending for it waits
+    // with the window's lines; meanwhile alpha's own polls go on, and see Bob leave and Carol take his
+    // slot. The kick was for Bob: whether the window goes back to alpha or on to beta (where alpha's
+    // session sends what waits), it must not reach Carol; with Bob still there, it reaches him once.
+    void heldKickDoesNotReachTheNextHolderOfTheSlot_data()
+    {
+        QTest::addColumn<bool>("backToAlpha");
+        QTest::addColumn<bool>("bobLeaves");
+        QTest::newRow("Carol in the slot, Go on alpha again") << true << true;
+        QTest::newRow("Carol in the slot, Go on beta") << false << true;
+        QTest::newRow("Bob still there, Go on alpha again") << true << false;
+        QTest::newRow("Bob still there, Go on beta") << false << false;
+    }
+    void heldKickDoesNotReachTheNextHolderOfTheSlot()
+    {
+        QFETCH(bool, backToAlpha);
+        QFETCH(bool, bobLeaves);
+        open(true);
+        go(*alpha, QStringLiteral("alpha-pw"));
+        ticks(6);
+        QTest::mouseClick(w->controls().Command2, Qt::LeftButton);
+        QTreeWidget* list = w->controls().ListView1;
+        QVERIFY(list->topLevelItem(1));
+        QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("Bob"));
+        auto* menu = w->findChild<QMenu*>(QStringLiteral("mnuMenu"));
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(list->topLevelItem(1)).center());
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        auto* kick = w->findChild<QAction*>(QStringLiteral("mnuKick"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(kick).center());
+        QTRY_VERIFY(!menu->isVisible());
+        ticks(3);
+        QVERIFY(!alpha->ranKick());
+
+        if (bobLeaves)
+            alpha->sim.game().roster()[1] = test::simPlayer(1, "Carol", "10.1.0.9", 50);
+        ticks(25);
+        QTRY_COMPARE(list->topLevelItem(1)->text(2), bobLeaves ? QStringLiteral("Carol") : QStringLiteral("Bob"));
+        if (backToAlpha) {
+            QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+            w->timer1().stop();
+        } else {
+            go(*beta, QStringLiteral("beta-pw"));
+        }
+        ticks(25);
+        QVERIFY2(alpha->count("clientkick 1") == (bobLeaves ? 0 : 1), alpha->ran.join(", ").constData());
+        QVERIFY(!beta->ranKick());
+    }
+
     // A map change on alpha whose reply is lost is checked against alpha's tables alone, and goes to
     // no other server, while the window has moved on to beta.
     void mapIsJudgedByItsOwnServer()
