@@ -204,8 +204,35 @@ bool ServerSession::send(const QString& command)
     return m_socket.send(buildRconDatagram(m_state.rconPrefix, m_state.activePassword, command));
 }
 
+void ServerSession::expireLinesForAll()
+{
+    // A server that stopped answering just after the line was queued would run it whenever it comes
+    // back, an hour later as well, long after anyone expects it.
+    for (qsizetype i = 0; i < m_forAll.size();) {
+        if (--m_forAll[i].ticksLeft > 0) {
+            ++i;
+            continue;
+        }
+        const QString line = m_forAll.takeAt(i).line;
+        int row = 0;
+        while (row < m_queue.size() && !(m_queue.at(row) == line && m_queue.originAt(row) == SendQueue::Origin::Window))
+            ++row;
+        if (row == 0 && m_queue.headSent() && m_queue.size() > 0) {
+            m_queue.dropSentHead();
+            m_answeredHead.reset();
+        } else if (row < m_queue.size()) {
+            m_queue.removeAt(row);
+        } else {
+            m_held.removeOne(line);
+        }
+        Q_EMIT happened(Event::ForAll,
+                        QStringLiteral("%1: no reply in %2 s; not sent again").arg(line).arg(kForAllTicks));
+    }
+}
+
 TickDisplay ServerSession::tick(const RotatorSource& rotator)
 {
+    expireLinesForAll();
     if (!m_socket.isOpen() && m_watched && !m_windowSending) {
         // A watched server whose socket failed is tried again after a while; the window's own link
         // waits for the administrator's next Go instead.
@@ -239,7 +266,7 @@ bool ServerSession::queueForAll(const QString& line)
         m_queue.AddToQueue(line);
     }
     m_queuingForAll = false;
-    m_forAll.append(line);
+    m_forAll.append({line, kForAllTicks});
     return true;
 }
 
@@ -346,7 +373,10 @@ void ServerSession::onQueueReset()
 
 void ServerSession::onHeadAnswered(const QString& line, const QByteArray& datagram)
 {
-    if (m_forAll.removeOne(line)) {
+    const auto forAll
+        = std::find_if(m_forAll.begin(), m_forAll.end(), [&line](const ForAll& f) { return f.line == line; });
+    if (forAll != m_forAll.end()) {
+        m_forAll.erase(forAll);
         Q_EMIT happened(Event::ForAll, QStringLiteral("%1: %2").arg(line, replySummary(datagram)));
         return;
     }

@@ -120,6 +120,9 @@ public:
     static constexpr int kBackgroundDatagramsPerTick = 64;
     /// Ticks a watched session whose socket failed waits before it is opened again.
     static constexpr int kRetryTicks = 30;
+    /// Ticks a line sent to all waits for its reply at most, a level reload's wait and its check
+    /// included; then it is taken out of the queue, and the log says so.
+    static constexpr int kForAllTicks = 2 * SendQueue::kLoadWaitTicks;
 
     /// What the servers' log is told.
     enum class Event {
@@ -157,6 +160,7 @@ private:
     bool send(const QString& command);
     void hold(const QStringList& lines);
     void dropHeldKicksOfChangedSlots();
+    void expireLinesForAll();
 
     QString m_address;
     QString m_password;
@@ -176,7 +180,12 @@ private:
     int m_lastTablePlayers = 0;
     QStringList m_held;
     QString m_heldTable; // the last whole table the held lines were checked against
-    QStringList m_forAll; // lines sent to all that wait for their reply
+    struct ForAll
+    {
+        QString line;
+        int ticksLeft = 0;
+    };
+    QList<ForAll> m_forAll; // lines sent to all that wait for their reply
     QList<Kick> m_kicks; // automatic kicks queued and not yet answered
     std::optional<QString> m_answeredHead; // the head a reply is removing
     bool m_queuingForAll = false;
