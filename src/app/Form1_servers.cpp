@@ -34,6 +34,16 @@ void Form1::setupSavedServers()
     connect(ui->SavedServers, &QPushButton::clicked, this, &Form1::SavedServers_Click);
     // Typed over, the box no longer shows a saved server's password, nor waits for one.
     connect(ui->Rconpassword, &QLineEdit::textEdited, this, [this] { m_passwordFromServer.reset(); });
+    // The password the menu put in the box is for the saved server's address alone: typed over with
+    // another server (the next port of the same host, say), the box would send it there on Go, or
+    // remember it for that address. The user types the other server's password instead.
+    connect(ui->Server, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const SavedServer* chosen = m_passwordFromServer ? m_savedServers.find(*m_passwordFromServer) : nullptr;
+        if (m_passwordFromServer && (!chosen || !sameServer(text, chosen->address))) {
+            m_passwordFromServer.reset();
+            ui->Rconpassword->clear();
+        }
+    });
 
     // A small panel rather than a dialog: it asks for the name without holding up the window.
     auto* panel = new QFrame(this, Qt::Popup);

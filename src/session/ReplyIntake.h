@@ -5,8 +5,8 @@
 
 #include "link/ConsoleBuffer.h"
 #include "link/ResendRule.h"
-#include "session/AutoKick.h"
 #include "players/PlayerList.h"
+#include "session/AutoKick.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -79,6 +79,8 @@ public:
     const MapListState& mapList() const { return m_mapList; }
     /// The map the last whole status table named; empty before one.
     QString lastStatusMap() const;
+    /// The last whole status table, line ends CR LF; empty before one.
+    const QString& lastWholeTable() const { return m_lastWholeTable; }
     /// Counts the status tables read into the player list.
     quint64 tablesRead() const { return m_tablesRead; }
 

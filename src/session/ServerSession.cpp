@@ -5,6 +5,7 @@
 
 #include "link/PasswordCommands.h"
 #include "link/RconDatagram.h"
+#include "link/ResendRule.h"
 #include "platform/CodePage.h"
 #include "session/AutoKick.h"
 
@@ -127,7 +128,7 @@ void ServerSession::setWatched(bool watched)
         return;
     if (watched) {
         // It runs without the window from now on: what the window queued waits for its next Go.
-        m_held += m_queue.takeWindowLines();
+        hold(m_queue.takeWindowLines());
     } else {
         m_retryIn = 0;
         adoptWindowLines(std::exchange(m_held, {}));
@@ -144,7 +145,7 @@ void ServerSession::setWindowSending(bool sending)
     } else if (m_watched) {
         // The session goes on without the window: what the window queued waits for its next Go, and
         // the polls go on with the stored password, whatever was typed for the window's Go.
-        m_held += m_queue.takeWindowLines();
+        hold(m_queue.takeWindowLines());
         if (!m_password.isEmpty())
             m_state.activePassword = m_password;
     }
@@ -155,6 +156,40 @@ int ServerSession::dropWindowLines()
     const int held = int(m_held.size());
     m_held.clear();
     return held + int(m_queue.takeWindowLines().size());
+}
+
+void ServerSession::hold(const QStringList& lines)
+{
+    if (m_held.isEmpty())
+        m_heldTable = m_intake.lastWholeTable();
+    m_held += lines;
+}
+
+void ServerSession::dropHeldKicksOfChangedSlots()
+{
+    // The held lines wait while this server goes on being polled: a kick among them names a slot as
+    // the table then showed it, and must not reach whoever took the slot since, as a queued kick
+    // would not. Its announcement goes with it.
+    const QString& table = m_intake.lastWholeTable();
+    if (m_held.isEmpty() || table == m_heldTable)
+        return;
+    const bool kicks = std::any_of(m_held.cbegin(), m_held.cend(), [](const QString& l) { return kickedSlot(l); });
+    if (kicks) {
+        const TableOccupants before(m_heldTable);
+        const TableOccupants now(table);
+        QStringList kept;
+        for (const QString& line : std::as_const(m_held)) {
+            const std::optional<qint16> slot = kickedSlot(line);
+            if (slot && slotChangedHands(*slot, now, before)) {
+                if (!kept.isEmpty() && announcesKick(kept.last()))
+                    kept.removeLast();
+                continue;
+            }
+            kept.append(line);
+        }
+        m_held = kept;
+    }
+    m_heldTable = table;
 }
 
 void ServerSession::adoptWindowLines(const QStringList& lines)
@@ -169,8 +204,35 @@ bool ServerSession::send(const QString& command)
     return m_socket.send(buildRconDatagram(m_state.rconPrefix, m_state.activePassword, command));
 }
 
+void ServerSession::expireLinesForAll()
+{
+    // A server that stopped answering just after the line was queued would run it whenever it comes
+    // back, an hour later as well, long after anyone expects it.
+    for (qsizetype i = 0; i < m_forAll.size();) {
+        if (--m_forAll[i].ticksLeft > 0) {
+            ++i;
+            continue;
+        }
+        const QString line = m_forAll.takeAt(i).line;
+        int row = 0;
+        while (row < m_queue.size() && !(m_queue.at(row) == line && m_queue.originAt(row) == SendQueue::Origin::Window))
+            ++row;
+        if (row == 0 && m_queue.headSent() && m_queue.size() > 0) {
+            m_queue.dropSentHead();
+            m_answeredHead.reset();
+        } else if (row < m_queue.size()) {
+            m_queue.removeAt(row);
+        } else {
+            m_held.removeOne(line);
+        }
+        Q_EMIT happened(Event::ForAll,
+                        QStringLiteral("%1: no reply in %2 s; not sent again").arg(line).arg(kForAllTicks));
+    }
+}
+
 TickDisplay ServerSession::tick(const RotatorSource& rotator)
 {
+    expireLinesForAll();
     if (!m_socket.isOpen() && m_watched && !m_windowSending) {
         // A watched server whose socket failed is tried again after a while; the window's own link
         // waits for the administrator's next Go instead.
@@ -204,7 +266,7 @@ bool ServerSession::queueForAll(const QString& line)
         m_queue.AddToQueue(line);
     }
     m_queuingForAll = false;
-    m_forAll.append(line);
+    m_forAll.append({line, kForAllTicks});
     return true;
 }
 
@@ -215,6 +277,7 @@ void ServerSession::handleDatagram(const QByteArray& datagram)
     const ReplyIntake::Outcome outcome = m_intake.handleDatagram(datagram);
     if (m_intake.tablesRead() != tables)
         m_lastTablePlayers = m_intake.players().playerCount();
+    dropHeldKicksOfChangedSlots();
     if (!m_shown) {
         // Nobody reads the console or the rows of a server the window does not show: they would only
         // fill up. The window rebuilds both when it shows this server.
@@ -310,7 +373,10 @@ void ServerSession::onQueueReset()
 
 void ServerSession::onHeadAnswered(const QString& line, const QByteArray& datagram)
 {
-    if (m_forAll.removeOne(line)) {
+    const auto forAll
+        = std::find_if(m_forAll.begin(), m_forAll.end(), [&line](const ForAll& f) { return f.line == line; });
+    if (forAll != m_forAll.end()) {
+        m_forAll.erase(forAll);
         Q_EMIT happened(Event::ForAll, QStringLiteral("%1: %2").arg(line, replySummary(datagram)));
         return;
     }

@@ -88,7 +88,7 @@ public:
     /// Removes every line the window queued that has not gone out yet, held ones too; gives how many.
     int dropWindowLines();
     /// Moves the window's lines that wait unsent aside, to wait for the window's next Go.
-    void holdWindowLines() { m_held += m_queue.takeWindowLines(); }
+    void holdWindowLines() { hold(m_queue.takeWindowLines()); }
     /// Queues the held lines again, for a watched server the window leaves: they go to it without the window.
     void sendHeldLines() { adoptWindowLines(std::exchange(m_held, {})); }
     /// Adds lines of the window, as queued before (the lines queued before the first Go).
@@ -120,6 +120,9 @@ public:
     static constexpr int kBackgroundDatagramsPerTick = 64;
     /// Ticks a watched session whose socket failed waits before it is opened again.
     static constexpr int kRetryTicks = 30;
+    /// Ticks a line sent to all waits for its reply at most, a level reload's wait and its check
+    /// included; then it is taken out of the queue, and the log says so.
+    static constexpr int kForAllTicks = 2 * SendQueue::kLoadWaitTicks;
 
     /// What the servers' log is told.
     enum class Event {
@@ -155,6 +158,9 @@ private:
     void onHeadAnswered(const QString& line, const QByteArray& datagram);
     void noteState();
     bool send(const QString& command);
+    void hold(const QStringList& lines);
+    void dropHeldKicksOfChangedSlots();
+    void expireLinesForAll();
 
     QString m_address;
     QString m_password;
@@ -173,7 +179,13 @@ private:
     int m_retryIn = 0;
     int m_lastTablePlayers = 0;
     QStringList m_held;
-    QStringList m_forAll; // lines sent to all that wait for their reply
+    QString m_heldTable; // the last whole table the held lines were checked against
+    struct ForAll
+    {
+        QString line;
+        int ticksLeft = 0;
+    };
+    QList<ForAll> m_forAll; // lines sent to all that wait for their reply
     QList<Kick> m_kicks; // automatic kicks queued and not yet answered
     std::optional<QString> m_answeredHead; // the head a reply is removing
     bool m_queuingForAll = false;

@@ -336,6 +336,34 @@ private Q_SLOTS:
         QTRY_VERIFY(logLines().contains(QLatin1String("[gamma] answering again")));
     }
 
+    // A line sent to all just as a watched server stops answering (it still counted as answering):
+    // once that server is back, ten minutes later, the line must not run there, and the log says so
+    // rather than leaving it waiting unseen.
+    void lineForAllDoesNotWaitForAServerThatWentDown()
+    {
+        open();
+        QVERIFY(tickUntil([this] { return cell("gamma", 1) == QLatin1String("answering") && w->queue().isEmpty(); }));
+        gamma->sim.setFaults({true, -1, {}, {}});
+        tick();
+        QCOMPARE(cell("gamma", 1), QStringLiteral("answering"));
+        QTest::mouseClick(w->controls().SendToAllRaw, Qt::LeftButton);
+        enter(w->controls().Text1, QStringLiteral("g_gravity 700"));
+        QVERIFY(logLines().contains(QLatin1String("[all] g_gravity 700: sent to alpha, beta, gamma")));
+        for (int i = 0; i < 600; ++i)
+            tick();
+        // Ten minutes down leave each query waiting there once, and the status poll twice at most.
+        const SendQueue& waiting = w->serverWatch().watcher(QStringLiteral("gamma"))->queue();
+        QVERIFY2(waiting.size() <= 6, qPrintable(waiting.entries().join(u',')));
+        gamma->sim.setFaults({});
+        QVERIFY(tickUntil([this] { return cell("gamma", 1) == QLatin1String("answering"); }, 15));
+        for (int i = 0; i < 10; ++i)
+            tick();
+        QCOMPARE(alpha->count("g_gravity 700"), 1);
+        QCOMPARE(gamma->count("g_gravity 700"), 0);
+        QVERIFY2(!logLines().filter(QLatin1String("[gamma] g_gravity 700: no reply in 60 s; not sent again")).isEmpty(),
+                 qPrintable(logLines().join(u'\n')));
+    }
+
     void watchWaitsForItsPassword_data()
     {
         QTest::addColumn<bool>("reachable");

@@ -334,26 +334,60 @@ private Q_SLOTS:
         QCOMPARE(alpha->count("sv_maxclients"), 1);
     }
 
-    // A saved server chosen while its password is still on its way, then another address typed in
-    // the box and Go: the saved server's password, once it comes, goes to no other address.
+    // A saved server chosen from the menu, then another address typed in the box (the next port of the
+    // same host, say) with the password box left as the menu filled it: the saved server's password
+    // goes to no other address, whether it came from the store before or after the address was typed,
+    // and whether the box then goes or remembers the new address as a server of its own.
+    void savedPasswordGoesToItsOwnAddressOnly_data()
+    {
+        QTest::addColumn<bool>("late"); // the password comes from the store after the address is typed
+        QTest::addColumn<bool>("remember"); // Remember the new address rather than Go
+        QTest::newRow("password late, Go") << true << false;
+        QTest::newRow("password known, Go") << false << false;
+        QTest::newRow("password known, Remember") << false << true;
+    }
     void savedPasswordGoesToItsOwnAddressOnly()
     {
-        platform.store.holdAnswers = true;
+        QFETCH(bool, late);
+        QFETCH(bool, remember);
+        platform.store.holdAnswers = late;
         open(false);
         test::UdpPeer other;
-        QTRY_VERIFY(platform.store.heldReads() > 0);
+        if (late) {
+            QTRY_VERIFY(platform.store.heldReads() > 0);
+        } else {
+            QTRY_VERIFY(!w->savedServers().pending(QStringLiteral("alpha")));
+        }
         test::chooseServer(*w, QStringLiteral("alpha"));
-        QCOMPARE(w->controls().Rconpassword->text(), QString());
+        QCOMPARE(w->controls().Rconpassword->text(), late ? QString() : QStringLiteral("alpha-pw"));
+        const QString otherAddress = QStringLiteral("127.0.0.1:%1").arg(other.port());
         QLineEdit* box = w->controls().Server;
         box->setFocus();
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(box, QStringLiteral("127.0.0.1:%1").arg(other.port()));
-        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
-        platform.store.answerHeld();
-        QTRY_VERIFY(w->timer1().isActive()); // Go went, to the address in the box
-        w->timer1().stop();
-        ticks(2);
-        QVERIFY(other.waitForDatagrams(1));
+        QTest::keyClicks(box, otherAddress);
+        if (remember) {
+            QMenu* menu = test::openServersMenu(*w);
+            QVERIFY(menu);
+            QVERIFY(test::clickItem(menu, QStringLiteral("Remember")));
+            auto* name = w->findChild<QLineEdit*>(QStringLiteral("SavedServerName"));
+            QTRY_VERIFY(name && name->isVisible());
+            QTest::keyClicks(name, QStringLiteral("other"));
+            QTest::keyClick(name, Qt::Key_Return);
+            QVERIFY(w->savedServers().find(QStringLiteral("other")));
+            const SavedServer* saved = w->savedServers().find(QStringLiteral("other"));
+            QVERIFY(saved->password != QStringLiteral("alpha-pw"));
+            for (const QString& text : std::as_const(platform.store.entries))
+                QVERIFY2(!(text.contains(QStringLiteral("alpha-pw")) && text.contains(otherAddress)), qPrintable(text));
+            ticks(3);
+        } else {
+            QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+            if (late)
+                platform.store.answerHeld();
+            QTRY_VERIFY(w->timer1().isActive()); // Go went, to the address in the box
+            w->timer1().stop();
+            ticks(2);
+            QVERIFY(other.waitForDatagrams(1));
+        }
         for (const QByteArray& datagram : std::as_const(other.received))
             QVERIFY2(!datagram.contains("alpha-pw"), datagram.constData());
     }
@@ -395,6 +429,54 @@ private Q_SLOTS:
         ticks(4);
         QVERIFY2(!beta->ranKick(), beta->ran.join(", ").constData());
         QVERIFY(!alpha->ranKick());
+    }
+
+    // A player-menu kick chosen on the watched alpha while the window has stopped sending for it waits
+    // with the window's lines; meanwhile alpha's own polls go on, and see Bob leave and Carol take his
+    // slot. The kick was for Bob: whether the window goes back to alpha or on to beta (where alpha's
+    // session sends what waits), it must not reach Carol; with Bob still there, it reaches him once.
+    void heldKickDoesNotReachTheNextHolderOfTheSlot_data()
+    {
+        QTest::addColumn<bool>("backToAlpha");
+        QTest::addColumn<bool>("bobLeaves");
+        QTest::newRow("Carol in the slot, Go on alpha again") << true << true;
+        QTest::newRow("Carol in the slot, Go on beta") << false << true;
+        QTest::newRow("Bob still there, Go on alpha again") << true << false;
+        QTest::newRow("Bob still there, Go on beta") << false << false;
+    }
+    void heldKickDoesNotReachTheNextHolderOfTheSlot()
+    {
+        QFETCH(bool, backToAlpha);
+        QFETCH(bool, bobLeaves);
+        open(true);
+        go(*alpha, QStringLiteral("alpha-pw"));
+        ticks(6);
+        QTest::mouseClick(w->controls().Command2, Qt::LeftButton);
+        QTreeWidget* list = w->controls().ListView1;
+        QVERIFY(list->topLevelItem(1));
+        QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("Bob"));
+        auto* menu = w->findChild<QMenu*>(QStringLiteral("mnuMenu"));
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualItemRect(list->topLevelItem(1)).center());
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        auto* kick = w->findChild<QAction*>(QStringLiteral("mnuKick"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(kick).center());
+        QTRY_VERIFY(!menu->isVisible());
+        ticks(3);
+        QVERIFY(!alpha->ranKick());
+
+        if (bobLeaves)
+            alpha->sim.game().roster()[1] = test::simPlayer(1, "Carol", "10.1.0.9", 50);
+        ticks(25);
+        QTRY_COMPARE(list->topLevelItem(1)->text(2), bobLeaves ? QStringLiteral("Carol") : QStringLiteral("Bob"));
+        if (backToAlpha) {
+            QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+            w->timer1().stop();
+        } else {
+            go(*beta, QStringLiteral("beta-pw"));
+        }
+        ticks(25);
+        QVERIFY2(alpha->count("clientkick 1") == (bobLeaves ? 0 : 1), alpha->ran.join(", ").constData());
+        QVERIFY(!beta->ranKick());
     }
 
     // A map change on alpha whose reply is lost is checked against alpha's tables alone, and goes to
