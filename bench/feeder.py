@@ -17,6 +17,11 @@ On SIGUSR1 it pushes one hour's worth of replies to the last client at once: 360
 every ten seconds) and 36 variable replies (the three re-queries every five minutes). It keeps the
 client's receive queue short by watching it in /proc/net/udp, so that nothing is dropped for lack
 of room, then logs "burst sent=<datagrams> drops=<datagrams the client's socket dropped meanwhile>".
+
+With --flood RATE, SIGUSR2 starts (and a second SIGUSR2 stops) a flood from the last server to its
+client: RATE datagrams a second, "Bad rconpassword." and an empty reply in turn, as a server whose
+state changes with every datagram would send; "flood started" and "flood stopped sent=<datagrams>"
+are logged.
 """
 import argparse
 import os
@@ -134,19 +139,41 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--players", type=int, default=64)
     parser.add_argument("--servers", type=int, default=1)
+    parser.add_argument("--flood", type=int, default=0)
     args = parser.parse_args()
     servers = [Server(args.password, args.seed + i, args.players) for i in range(args.servers)]
     by_socket = {server.sock: server for server in servers}
     wake_r, wake_w = os.pipe()
     signal.signal(signal.SIGUSR1, lambda *_: os.write(wake_w, b"b"))
+    flood_r, flood_w = os.pipe()
+    signal.signal(signal.SIGUSR2, lambda *_: os.write(flood_w, b"f"))
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     for server in servers:
         log("listening on 127.0.0.1:%d" % server.sock.getsockname()[1])
+    flooding, flood_sent, flood_started = False, 0, 0.0
+    flood_datagrams = [HEADER + b"Bad rconpassword.\n", HEADER]
     while True:
-        ready, _, _ = select.select(list(by_socket) + [wake_r], [], [])
+        ready, _, _ = select.select(list(by_socket) + [wake_r, flood_r], [], [], 0.001 if flooding else None)
         if wake_r in ready:
             os.read(wake_r, 1)
             servers[0].burst()
+        if flood_r in ready:
+            os.read(flood_r, 1)
+            if flooding:
+                log("flood stopped sent=%d" % flood_sent)
+                flooding = False
+            elif args.flood > 0 and servers[-1].client is not None:
+                flooding, flood_sent, flood_started = True, 0, time.monotonic()
+                log("flood started")
+        if flooding:
+            due = int((time.monotonic() - flood_started) * args.flood)
+            victim = servers[-1]
+            while flood_sent < due:
+                try:
+                    victim.sock.sendto(flood_datagrams[flood_sent % 2], victim.client)
+                except OSError:
+                    pass
+                flood_sent += 1
         for sock in ready:
             if sock in by_socket:
                 data, address = sock.recvfrom(65535)
