@@ -79,14 +79,12 @@ public:
     const MapListState& mapList() const { return m_mapList; }
     /// The map the last whole status table named; empty before one.
     QString lastStatusMap() const;
-    /// The last whole status table, line ends CR LF; empty before one.
+    /// The last whole status table, header and CR LF line ends included; empty before one.
     const QString& lastWholeTable() const { return m_lastWholeTable; }
     /// Counts the status tables read into the player list.
     quint64 tablesRead() const { return m_tablesRead; }
     /// Counts the whole status tables received, whether or not they reached the player list.
     quint64 wholeTables() const { return m_wholeTables; }
-    /// The last whole status table, header and CR LF line ends included; empty before one.
-    const QString& lastWholeTable() const { return m_lastWholeTable; }
 
     static const QString kConnectionError;
 
