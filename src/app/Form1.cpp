@@ -108,6 +108,7 @@ Form1::Form1(Platform& platform, const QString& settingsFolder, QWidget* parent,
 
     setupShell();
     setupSettings();
+    setupRecords();
     // The columns take exactly the widths they are given: the ID column is narrower than the style's
     // smallest section, and the IP column does not stretch to the list's edge.
     ui->ListView1->header()->setMinimumSectionSize(1);

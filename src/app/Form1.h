@@ -221,6 +221,12 @@ public:
     QString addBan(const QString& entry);
     // (end)
 
+    // --- player records (Form1_records.cpp)
+    /// Every player seen on every server the window or the watch talks to; recording may be off
+    /// (problem() says why), the object is always there.
+    class PlayerRecords* playerRecords() { return m_records; }
+    // (end)
+
     // --- watched servers and the servers panel (Form1_watch.cpp)
     class ServerWatch& serverWatch() { return *m_watch; }
     /// A row's check box: the server is watched or not from now on.
@@ -249,6 +255,7 @@ private:
     void setupAutomation();
     void setupShell();
     void setupSettings();
+    void setupRecords();
     void maskPasswordBoxes();
     /// Fills the panel's controls with what LoadSettings read for them before they existed.
     void applyPanelSettings();
@@ -400,6 +407,7 @@ private:
     QMenu* m_serversMenu = nullptr;
     QWidget* m_rememberPanel = nullptr;
     class ServerWatch* m_watch = nullptr; // owned; deleted first, while the controls it updates are there
+    class PlayerRecords* m_records = nullptr; // owned as a child QObject; outlives m_watch, which records into it
     bool m_showingServers = false; // the program itself is filling the servers list
     // (end)
 };

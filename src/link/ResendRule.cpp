@@ -156,6 +156,16 @@ bool statusShowsItRan(QStringView command, QStringView statusText, QStringView s
     return !before || !samePlayer(*now, *before);
 }
 
+QList<StatusLine> wholeTableRows(QStringView table)
+{
+    QList<StatusLine> rows;
+    forEachRow(table, [&rows](StatusLine& row) {
+        rows.append(std::move(row));
+        return false;
+    });
+    return rows;
+}
+
 TableOccupants::TableOccupants(QStringView table)
     : m_known(!table.isEmpty())
 {

@@ -6,6 +6,7 @@
 #include "players/StatusTable.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <QVarLengthArray>
@@ -59,6 +60,10 @@ bool statusShowsItRan(QStringView command, QStringView statusText, QStringView s
 
 /// Who holds each slot in a whole status table (a zombie holds none), read in one pass so that many
 /// slots can be looked up without reading the table again for each.
+/// The rows of a whole status table up to its closing empty line, in order; rows that cannot be cut
+/// are left out.
+QList<StatusLine> wholeTableRows(QStringView table);
+
 class TableOccupants
 {
 public:

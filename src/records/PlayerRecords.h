@@ -8,10 +8,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace keldrin {
 
-/// A name as a search matches it: colour codes (^ and the character after it) removed, letter case folded.
+/// A name as a search matches it: colour codes (^ and the character after it) and control characters
+/// removed, letter case folded.
 QString plainPlayerName(const QString& name);
 
 /// One player seen on one server from one address, however many tables showed him.
@@ -32,6 +34,11 @@ struct SeenPlayer
     QString name;
     QString ip; // without the port; rows without one are not recorded
 };
+
+/// The players of a whole status table that are recorded: each name and address once, without
+/// zombies, rows without an address (a bot) and the rows of a slot the table lists twice (a name
+/// holding a line feed forges the second). Addresses in lower case, as the ban list compares them.
+QList<SeenPlayer> recordedPlayers(QStringView wholeTable);
 
 /// Every player seen on every server, kept in an SQLite database (PlayerRecords.db in the settings
 /// folder) through Qt SQL. One transaction per table; every value is bound. When the file cannot be

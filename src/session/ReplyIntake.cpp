@@ -7,9 +7,9 @@
 #include "link/SendQueue.h"
 #include "link/WindowState.h"
 #include "platform/CodePage.h"
-#include "session/AutoKick.h"
 #include "players/PingHistory.h"
 #include "players/StatusTable.h"
+#include "session/AutoKick.h"
 
 #include <QStringView>
 #include <algorithm>
@@ -138,6 +138,7 @@ ReplyIntake::Outcome ReplyIntake::handleDatagram(const QByteArray& datagram)
     if (wholeTable) {
         dropKicksOfChangedSlots(*wholeTable);
         m_lastWholeTable = *wholeTable;
+        ++m_wholeTables;
     }
 
     try {

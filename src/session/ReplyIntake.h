@@ -5,8 +5,8 @@
 
 #include "link/ConsoleBuffer.h"
 #include "link/ResendRule.h"
-#include "session/AutoKick.h"
 #include "players/PlayerList.h"
+#include "session/AutoKick.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -81,6 +81,10 @@ public:
     QString lastStatusMap() const;
     /// Counts the status tables read into the player list.
     quint64 tablesRead() const { return m_tablesRead; }
+    /// Counts the whole status tables received, whether or not they reached the player list.
+    quint64 wholeTables() const { return m_wholeTables; }
+    /// The last whole status table, header and CR LF line ends included; empty before one.
+    const QString& lastWholeTable() const { return m_lastWholeTable; }
 
     static const QString kConnectionError;
 
@@ -110,6 +114,7 @@ private:
     std::optional<TableOccupants> m_lastOccupants; // of m_lastWholeTable, when it was read for kicks
     QString m_tablePart; // a status table whose closing empty line has not come yet
     quint64 m_tablesRead = 0;
+    quint64 m_wholeTables = 0;
 };
 
 } // namespace keldrin

@@ -212,9 +212,12 @@ void ServerSession::handleDatagram(const QByteArray& datagram)
 {
     m_answeredHead.reset();
     const quint64 tables = m_intake.tablesRead();
+    const quint64 wholeTables = m_intake.wholeTables();
     const ReplyIntake::Outcome outcome = m_intake.handleDatagram(datagram);
     if (m_intake.tablesRead() != tables)
         m_lastTablePlayers = m_intake.players().playerCount();
+    if (m_intake.wholeTables() != wholeTables)
+        Q_EMIT tableRead(m_intake.lastWholeTable());
     if (!m_shown) {
         // Nobody reads the console or the rows of a server the window does not show: they would only
         // fill up. The window rebuilds both when it shows this server.

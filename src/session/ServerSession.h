@@ -131,6 +131,8 @@ public:
 Q_SIGNALS:
     /// A reply datagram was handled (outcome: the reply handling's).
     void replied(const QByteArray& datagram, ReplyIntake::Outcome outcome);
+    /// A whole status table came (intake().lastWholeTable()), the one moment its players are known.
+    void tableRead(const QString& wholeTable);
     /// The socket failed while the window sent for this session.
     void failed(const QString& description);
     /// Something a servers' row shows changed.

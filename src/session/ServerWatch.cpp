@@ -4,6 +4,7 @@
 #include "ServerWatch.h"
 
 #include "link/RconDatagram.h"
+#include "records/PlayerRecords.h"
 
 #include <QHostAddress>
 #include <algorithm>
@@ -64,6 +65,10 @@ ServerSession* ServerWatch::make()
         if (!session->name().isEmpty())
             Q_EMIT serverChanged(session->name());
     });
+    connect(session, &ServerSession::tableRead, this, [this, session](const QString& table) {
+        if (m_records)
+            m_records->recordTable(recordName(session), recordedPlayers(table), m_clock());
+    });
     // A name is known to be another spelling of a server only once it is looked up.
     connect(&session->socket(), &RconLink::aimed, this, &ServerWatch::checkDuplicates, Qt::QueuedConnection);
     m_sessions.append(session);
@@ -79,6 +84,7 @@ void ServerWatch::follow(const QList<SavedServer>& servers)
 {
     if (m_stopped)
         return;
+    m_saved = servers;
     QList<ServerSession*> watched;
     QHash<QString, QString> duplicates;
     for (const SavedServer& server : servers) {
@@ -144,6 +150,18 @@ void ServerWatch::follow(const QList<SavedServer>& servers)
     m_sessions = watched + m_sessions;
     m_duplicates = duplicates;
     updateTimer();
+}
+
+QString ServerWatch::recordName(const ServerSession* session) const
+{
+    if (!session->name().isEmpty())
+        return session->name();
+    // The window's server is a saved one that is not watched, or one typed by hand.
+    for (const SavedServer& server : m_saved) {
+        if (sameServer(server.address, session->address()))
+            return server.name;
+    }
+    return session->address().trimmed();
 }
 
 ServerSession* ServerWatch::sessionFor(const QString& address) const

@@ -15,6 +15,7 @@
 
 namespace keldrin {
 
+class PlayerRecords;
 class ReplyHost;
 
 /// Every server Keldrin talks to, one ServerSession each: the watched saved servers and the one the
@@ -36,6 +37,13 @@ public:
     void setAutoTick(bool automatic);
     /// The resolver of every session made from now on (tests); empty for the system's.
     void setHostLookup(RconLink::HostLookup lookup);
+
+    /// Where every session records the players of its whole status tables; nullptr for nowhere.
+    /// Not owned: it must outlive the watch, or be set to nullptr first.
+    void setRecords(PlayerRecords* records) { m_records = records; }
+    PlayerRecords* records() const { return m_records; }
+    /// The server as its records name it: its saved name, else host:port.
+    QString recordName(const ServerSession* session) const;
 
     /// Follows the saved servers and their marks: a polled session for each watched server (new,
     /// moved or with a new password: started afresh), none for the others.
@@ -98,6 +106,8 @@ private:
     bool m_autoTick = true;
     bool m_stopped = false;
     RconLink::HostLookup m_lookup;
+    PlayerRecords* m_records = nullptr;
+    QList<SavedServer> m_saved; // as last followed: the names of the servers the window goes to
     QList<ServerSession*> m_sessions; // owned: the watched ones in the order of the saved servers, then the rest
     ServerSession* m_shown = nullptr;
     ServersLog m_log;

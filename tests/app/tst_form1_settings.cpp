@@ -3,6 +3,7 @@
 
 #include "../settings/TestFiles.h"
 #include "Form1.h"
+#include "records/PlayerRecords.h"
 #include "MessageRecorder.h"
 #include "UdpPeer.h"
 #include "link/RconLink.h"
@@ -574,6 +575,8 @@ private Q_SLOTS:
         eager.show();
         QVERIFY(QTest::qWaitForWindowExposed(&eager));
         QTRY_VERIFY(!eager.passwordsPending());
+        // A second copy in the folder would find the player records in use and say so in its console.
+        eager.playerRecords()->close();
 
         FakePlatform platform;
         fillEverySetting(dir.path(), platform.store);

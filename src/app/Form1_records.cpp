@@ -1,0 +1,22 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "Form1.h"
+#include "records/PlayerRecords.h"
+#include "session/ServerWatch.h"
+
+#include <QDir>
+
+namespace keldrin {
+
+void Form1::setupRecords()
+{
+    m_records = new PlayerRecords(this);
+    // Said in the console once, whether found at the start or on a later write (a full disk).
+    connect(m_records, &PlayerRecords::problemFound, this,
+            [this](const QString& problem) { appendConsoleLine(problem); });
+    m_records->open(QDir(m_settingsFolder).filePath(QLatin1String(PlayerRecords::kFileName)));
+    m_watch->setRecords(m_records);
+}
+
+} // namespace keldrin

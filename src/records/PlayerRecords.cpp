@@ -1,0 +1,544 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "PlayerRecords.h"
+
+#include "link/ResendRule.h"
+#include "players/BanEntry.h"
+#include "players/StatusTable.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QHostAddress>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtEndian>
+#include <optional>
+
+// Resources of a static library are registered by hand, outside any namespace.
+static void initRecordsResources()
+{
+    Q_INIT_RESOURCE(records);
+}
+
+namespace keldrin {
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+// Beyond this many matches a search reads the newest records until it has enough, rather than
+// sorting every match.
+constexpr qint64 kSortAtMost = 2000;
+// The trigram index finds parts of this many letters and more.
+constexpr qsizetype kTrigram = 3;
+constexpr int kBusyTimeoutMs = 200;
+
+QString statement(const QString& name, int version = kSchemaVersion)
+{
+    QFile file(QStringLiteral(":/records/sql/%1/%2.sql").arg(version).arg(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("records: statement %s is missing", qPrintable(name));
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList setupStatements(int version)
+{
+    QStringList names = QDir(QStringLiteral(":/records/sql/%1").arg(version))
+                            .entryList({QStringLiteral("setup_*.sql")}, QDir::Files, QDir::Name);
+    for (QString& name : names)
+        name = statement(name.chopped(4), version);
+    return names;
+}
+
+enum class Header { Missing, Empty, Database, Foreign };
+
+// SQLite's file header: its 16-byte magic string, and at offset 60 the user version, big-endian.
+Header readHeader(const QString& path, qint32* userVersion)
+{
+    QFile file(path);
+    if (!file.exists())
+        return Header::Missing;
+    if (!file.open(QIODevice::ReadOnly))
+        return Header::Foreign;
+    const QByteArray head = file.read(100);
+    if (head.isEmpty() && file.size() == 0)
+        return Header::Empty;
+    if (head.size() < 100 || !head.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return Header::Foreign;
+    *userVersion = qFromBigEndian<qint32>(head.constData() + 60);
+    return Header::Database;
+}
+
+// The beginning of a range as ban list entries write it ("10.1.*"), lower case as the ban list
+// compares; empty when text is no range.
+std::optional<QString> rangePrefix(const QString& text)
+{
+    const BanEntryCheck check = checkBanEntry(text);
+    if (!check.problem.isEmpty() || !check.entry.endsWith(QLatin1Char('*')))
+        return std::nullopt;
+    return check.entry.chopped(1).toLower();
+}
+
+std::optional<QString> exactAddress(const QString& text)
+{
+    const BanEntryCheck check = checkBanEntry(text);
+    if (!check.problem.isEmpty() || check.entry.endsWith(QLatin1Char('*')))
+        return std::nullopt;
+    return check.entry.toLower();
+}
+
+// The first text after every text that starts with prefix: ip >= prefix AND ip < this is the range.
+QString pastPrefix(QString prefix)
+{
+    prefix.back() = QChar(prefix.back().unicode() + 1);
+    return prefix;
+}
+
+// An FTS5 phrase that matches the part as it is: quotes doubled, every other letter its own.
+QString ftsPhrase(const QString& part)
+{
+    QString phrase = part;
+    phrase.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + phrase + QLatin1Char('"');
+}
+
+// A null QString is bound as NULL, which no comparison matches.
+QString notNull(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+PlayerRecord readRecord(const QSqlQuery& query)
+{
+    PlayerRecord r;
+    r.id = query.value(0).toLongLong();
+    r.name = query.value(1).toString();
+    r.ip = query.value(2).toString();
+    r.server = query.value(3).toString();
+    r.firstSeen = QDateTime::fromMSecsSinceEpoch(query.value(4).toLongLong());
+    r.lastSeen = QDateTime::fromMSecsSinceEpoch(query.value(5).toLongLong());
+    r.tables = query.value(6).toLongLong();
+    return r;
+}
+
+} // namespace
+
+QString plainPlayerName(const QString& name)
+{
+    QString plain;
+    plain.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c == u'^') {
+            ++i; // the colour's character goes with it
+            continue;
+        }
+        // Nobody types a control character into a search; a NUL would end the name for the index.
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f)
+            plain.append(c);
+    }
+    return plain.toCaseFolded();
+}
+
+QList<SeenPlayer> recordedPlayers(QStringView wholeTable)
+{
+    const QList<StatusLine> rows = wholeTableRows(wholeTable);
+    // A name that holds a line feed makes the rest of its row read as a row of another slot, with an
+    // address of the name's choosing: neither row of a slot listed twice is believed.
+    QHash<QString, int> perSlot;
+    for (const StatusLine& row : rows)
+        ++perSlot[row.slotText];
+    QList<SeenPlayer> players;
+    QSet<QString> listed;
+    for (const StatusLine& row : rows) {
+        // A zombie is a player gone; a bot or a slot without an address has no address to record.
+        if (row.state == StatusLine::State::Zombie || perSlot.value(row.slotText) > 1 || row.ip.isEmpty()
+            || QHostAddress(row.ip).isNull())
+            continue;
+        const QString ip = row.ip.toLower();
+        const QString key = row.name + QChar(0) + ip;
+        if (listed.contains(key))
+            continue;
+        listed.insert(key);
+        players.append({row.name, ip});
+    }
+    return players;
+}
+
+class PlayerRecords::Private
+{
+public:
+    QString connection;
+    QSqlDatabase db;
+    bool open = false;
+    bool writable = false;
+    bool failed = false; // said once
+    bool newer = false; // the file was found to be a newer version's: open it read-only
+    QString problem;
+    std::optional<QSqlQuery> recordPlayer;
+    QSet<QString> watched;
+    QHash<QString, QSet<QString>> present; // server -> addresses of its last table
+
+    QSqlQuery prepare(const QString& name) const
+    {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(statement(name)))
+            qWarning("records: %s: %s", qPrintable(name), qPrintable(query.lastError().text()));
+        return query;
+    }
+    bool exec(const QString& sql)
+    {
+        QSqlQuery query(db);
+        return query.exec(sql);
+    }
+};
+
+PlayerRecords::PlayerRecords(QObject* parent)
+    : QObject(parent)
+    , d(new Private)
+{
+    initRecordsResources();
+    static QAtomicInteger<quint64> instances;
+    d->connection = QStringLiteral("keldrin-records-%1").arg(++instances);
+}
+
+PlayerRecords::~PlayerRecords()
+{
+    close();
+    delete d;
+}
+
+bool PlayerRecords::open(const QString& path)
+{
+    close();
+    d->failed = false;
+    d->problem.clear();
+    const auto off = [this](const QString& why) {
+        close();
+        d->problem = why;
+        d->failed = true;
+        Q_EMIT problemFound(why);
+        return false;
+    };
+
+    qint32 userVersion = 0;
+    const Header header = readHeader(path, &userVersion);
+    if (header == Header::Foreign)
+        return off(tr("Player records are off: %1 is not a player records database; it was left as it is.")
+                       .arg(QDir::toNativeSeparators(path)));
+    const bool newer = std::exchange(d->newer, false) || (header == Header::Database && userVersion > kSchemaVersion);
+
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        return off(tr("Player records are off: Qt's SQLite driver is missing."));
+    d->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connection);
+    d->db.setDatabaseName(path);
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+    if (newer)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    d->db.setConnectOptions(options);
+    if (!d->db.open())
+        return off(tr("Player records are off: %1 cannot be opened (%2).")
+                       .arg(QDir::toNativeSeparators(path), d->db.lastError().text()));
+    d->open = true;
+
+    QSqlQuery query(d->db);
+    if (newer) {
+        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+            return off(tr("Player records are off: %1 cannot be read (%2).")
+                           .arg(QDir::toNativeSeparators(path), query.lastError().text()));
+        d->problem = tr("Player records are read only: %1 was written by a newer version of Keldrin.")
+                         .arg(QDir::toNativeSeparators(path));
+        d->failed = true;
+        Q_EMIT problemFound(d->problem);
+        return true;
+    }
+
+    // This copy alone writes the file while it runs: another copy in the same folder finds it busy at
+    // once and goes on without records, rather than both waiting on each other table after table.
+    // Set before the first WAL access, the lock also needs no shared-memory file beside the database.
+    const auto failed = [&](const QString& what, const QSqlError& error) {
+        // SQLITE_BUSY, SQLITE_LOCKED
+        if (error.nativeErrorCode() == QLatin1String("5") || error.nativeErrorCode() == QLatin1String("6"))
+            return off(tr("Player records are off: %1 is in use by another copy of Keldrin.")
+                           .arg(QDir::toNativeSeparators(path)));
+        return off(tr("Player records are off: %1 %2 (%3).").arg(QDir::toNativeSeparators(path), what, error.text()));
+    };
+    if (!query.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")))
+        return failed(tr("cannot be locked"), query.lastError());
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return failed(tr("cannot be read"), query.lastError());
+    userVersion = query.value(0).toInt();
+    if (userVersion > kSchemaVersion) {
+        // The header did not tell yet: the newer version's last writes are still in its journal.
+        close();
+        d->newer = true;
+        return open(path);
+    }
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.next()
+        || query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return failed(tr("cannot be written"), query.lastError());
+    // A commit reaches the journal without waiting for the disk: a killed program loses nothing that
+    // was committed, a power cut at most the last tables.
+    query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    if (!d->db.transaction())
+        return failed(tr("cannot be written"), d->db.lastError());
+    if (userVersion == 0) {
+        for (const QString& sql : setupStatements(kSchemaVersion)) {
+            if (!query.exec(sql)) {
+                const QSqlError error = query.lastError();
+                d->db.rollback();
+                return failed(tr("cannot be written"), error);
+            }
+        }
+        query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    }
+    QSqlQuery mark = d->prepare(QStringLiteral("mark_opened"));
+    mark.bindValue(QStringLiteral(":at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    if (!mark.exec() || !d->db.commit()) {
+        const QSqlError error = mark.lastError().isValid() ? mark.lastError() : d->db.lastError();
+        d->db.rollback();
+        return failed(tr("cannot be written"), error);
+    }
+
+    QSqlQuery watched = d->prepare(QStringLiteral("watched"));
+    if (watched.exec()) {
+        while (watched.next())
+            d->watched.insert(watched.value(0).toString());
+    }
+    d->recordPlayer.emplace(d->prepare(QStringLiteral("record_player")));
+    d->writable = true;
+    return true;
+}
+
+void PlayerRecords::close()
+{
+    d->recordPlayer.reset();
+    d->watched.clear();
+    d->present.clear();
+    d->writable = false;
+    d->open = false;
+    if (d->db.isValid()) {
+        d->db.close();
+        d->db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(d->connection);
+    }
+}
+
+bool PlayerRecords::isOpen() const
+{
+    return d->open;
+}
+
+bool PlayerRecords::isWritable() const
+{
+    return d->writable;
+}
+
+QString PlayerRecords::problem() const
+{
+    return d->problem;
+}
+
+void PlayerRecords::recordTable(const QString& server, const QList<SeenPlayer>& players, const QDateTime& at)
+{
+    if (!d->writable)
+        return;
+    const qint64 ms = at.toMSecsSinceEpoch();
+    QSet<QString> present;
+    present.reserve(players.size());
+    bool ok = d->db.transaction();
+    QSqlQuery& q = *d->recordPlayer;
+    for (qsizetype i = 0; ok && i < players.size(); ++i) {
+        const SeenPlayer& p = players.at(i);
+        if (p.ip.isEmpty())
+            continue;
+        q.bindValue(0, plainPlayerName(p.name));
+        q.bindValue(1, p.name);
+        q.bindValue(2, p.ip);
+        q.bindValue(3, server);
+        q.bindValue(4, ms);
+        q.bindValue(5, ms);
+        ok = q.exec();
+        present.insert(p.ip);
+    }
+    if (!ok || !d->db.commit()) {
+        const QString error = (ok ? d->db.lastError() : q.lastError()).text();
+        d->db.rollback();
+        // What is recorded can still be searched; nothing more is written this run.
+        const QString path = QDir::toNativeSeparators(d->db.databaseName());
+        d->recordPlayer.reset();
+        d->writable = false;
+        d->problem = tr("Player records are off: %1 cannot be written (%2).").arg(path, error);
+        if (!std::exchange(d->failed, true))
+            Q_EMIT problemFound(d->problem);
+        return;
+    }
+    // Told once a visit: an address that the server's previous table did not show.
+    QSet<QString>& before = d->present[server];
+    QList<SeenPlayer> joined;
+    for (const SeenPlayer& p : players) {
+        if (d->watched.contains(p.ip) && !before.contains(p.ip)) {
+            before.insert(p.ip); // a second name from the address in the same table is the same visit
+            joined.append(p);
+        }
+    }
+    before = std::move(present);
+    for (const SeenPlayer& p : joined)
+        Q_EMIT watchedPlayerJoined(server, p.name, p.ip);
+}
+
+QList<PlayerRecord> PlayerRecords::search(const QString& text, int limit, qint64* total) const
+{
+    QList<PlayerRecord> found;
+    if (total)
+        *total = 0;
+    if (!d->open)
+        return found;
+    const QString trimmed = text.trimmed();
+    QString searchName, countName;
+    QList<std::pair<QString, QVariant>> values;
+    if (trimmed.isEmpty()) {
+        searchName = QStringLiteral("search_all");
+        countName = QStringLiteral("count_all");
+    } else if (const std::optional<QString> ip = exactAddress(trimmed)) {
+        searchName = QStringLiteral("search_address");
+        countName = QStringLiteral("count_address");
+        values = {{QStringLiteral(":ip"), *ip}};
+    } else if (const std::optional<QString> prefix = rangePrefix(trimmed)) {
+        countName = QStringLiteral("count_range");
+        values = {{QStringLiteral(":from"), *prefix}, {QStringLiteral(":to"), pastPrefix(*prefix)}};
+    } else {
+        const QString part = plainPlayerName(trimmed);
+        if (part.isEmpty())
+            return found;
+        if (part.toUcs4().size() >= kTrigram) {
+            countName = QStringLiteral("count_part");
+            values = {{QStringLiteral(":phrase"), ftsPhrase(part)}};
+        } else {
+            // Too short for the trigram index: read the newest records until enough hold it.
+            searchName = QStringLiteral("search_part_newest");
+            countName = QStringLiteral("count_part_scan");
+            values = {{QStringLiteral(":part"), part}};
+        }
+    }
+    const auto bindAll = [&values](QSqlQuery& query) {
+        for (const auto& [name, value] : values)
+            query.bindValue(name, value);
+    };
+
+    // Ranges and parts: sorting the matches is quick when they are few; many are found sooner among
+    // the newest records.
+    qint64 count = -1;
+    if (searchName.isEmpty() || total) {
+        QSqlQuery counter = d->prepare(countName);
+        bindAll(counter);
+        if (counter.exec() && counter.next())
+            count = counter.value(0).toLongLong();
+        if (total)
+            *total = std::max<qint64>(count, 0);
+    }
+    if (searchName.isEmpty()) {
+        const bool range = countName == QLatin1String("count_range");
+        const bool many = count > kSortAtMost;
+        if (range)
+            searchName = many ? QStringLiteral("search_range_newest") : QStringLiteral("search_range");
+        else if (many) {
+            searchName = QStringLiteral("search_part_newest");
+            values = {{QStringLiteral(":part"), plainPlayerName(trimmed)}};
+        } else
+            searchName = QStringLiteral("search_part");
+    }
+    QSqlQuery query = d->prepare(searchName);
+    bindAll(query);
+    query.bindValue(QStringLiteral(":limit"), limit);
+    if (!query.exec())
+        return found;
+    while (query.next())
+        found.append(readRecord(query));
+    return found;
+}
+
+QStringList PlayerRecords::namesFromAddress(const QString& ip, const QString& except) const
+{
+    QStringList names;
+    if (!d->open)
+        return names;
+    QSqlQuery query = d->prepare(QStringLiteral("names_from_address"));
+    query.bindValue(QStringLiteral(":ip"), ip.toLower());
+    query.bindValue(QStringLiteral(":except"), notNull(except));
+    query.bindValue(QStringLiteral(":limit"), 200);
+    if (query.exec()) {
+        while (query.next())
+            names.append(query.value(0).toString());
+    }
+    return names;
+}
+
+QStringList PlayerRecords::addressesOfName(const QString& name, const QString& except) const
+{
+    QStringList ips;
+    if (!d->open)
+        return ips;
+    QSqlQuery query = d->prepare(QStringLiteral("addresses_of_name"));
+    query.bindValue(QStringLiteral(":plain"), plainPlayerName(name));
+    query.bindValue(QStringLiteral(":except"), notNull(except.toLower()));
+    query.bindValue(QStringLiteral(":limit"), 200);
+    if (query.exec()) {
+        while (query.next())
+            ips.append(query.value(0).toString());
+    }
+    return ips;
+}
+
+QString PlayerRecords::note(const QString& ip) const
+{
+    if (!d->open)
+        return {};
+    QSqlQuery query = d->prepare(QStringLiteral("note"));
+    query.bindValue(QStringLiteral(":ip"), ip.toLower());
+    if (query.exec() && query.next())
+        return query.value(0).toString();
+    return {};
+}
+
+bool PlayerRecords::setNote(const QString& ip, const QString& note)
+{
+    if (!d->writable || ip.isEmpty())
+        return false;
+    QSqlQuery query = d->prepare(QStringLiteral("set_note"));
+    query.bindValue(QStringLiteral(":ip"), ip.toLower());
+    query.bindValue(QStringLiteral(":note"), note);
+    return query.exec();
+}
+
+bool PlayerRecords::isWatched(const QString& ip) const
+{
+    return d->watched.contains(ip.toLower());
+}
+
+bool PlayerRecords::setWatched(const QString& ip, bool watched)
+{
+    if (!d->writable || ip.isEmpty())
+        return false;
+    const QString lowered = ip.toLower();
+    QSqlQuery query = d->prepare(QStringLiteral("set_watched"));
+    query.bindValue(QStringLiteral(":ip"), lowered);
+    query.bindValue(QStringLiteral(":watched"), watched ? 1 : 0);
+    if (!query.exec())
+        return false;
+    // Marked while on a server, the player is not told to have joined until his next visit: the
+    // server's last table already holds his address.
+    if (watched)
+        d->watched.insert(lowered);
+    else
+        d->watched.remove(lowered);
+    return true;
+}
+
+} // namespace keldrin

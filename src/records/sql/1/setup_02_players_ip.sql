@@ -1,0 +1,4 @@
+-- SPDX-FileCopyrightText: The Keldrin developers
+-- SPDX-License-Identifier: GPL-3.0-or-later
+-- An address and a range, newest first; the names seen from an address.
+CREATE INDEX players_ip ON players (ip, last_seen)
