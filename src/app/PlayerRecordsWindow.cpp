@@ -144,18 +144,18 @@ PlayerRecordsWindow::PlayerRecordsWindow(PlayerRecords* records, Ban addBan, QWi
     for (int c = 0; c < kColumns; ++c)
         m_table->setColumnWidth(c, widths[c]);
 
-    auto list = [this](const QString& name) {
+    auto list = [this](const char* objectName, const QString& name) {
         auto* l = new QListWidget(this);
-        l->setObjectName(QString(name).remove(u' '));
+        l->setObjectName(QLatin1String(objectName));
         l->setAccessibleName(name);
         l->setTextElideMode(Qt::ElideRight);
         l->setWordWrap(false);
         l->setUniformItemSizes(true);
         return l;
     };
-    m_sameAddress = list(tr("Same address"));
+    m_sameAddress = list("SameAddress", tr("Same address"));
     m_sameAddress->setToolTip(tr("Other names seen from this address: a click searches for one"));
-    m_sameName = list(tr("Same name"));
+    m_sameName = list("SameName", tr("Same name"));
     m_sameName->setToolTip(tr("Other addresses this name came from: a click searches for one"));
 
     m_note = new QLineEdit(this);

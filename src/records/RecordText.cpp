@@ -63,9 +63,10 @@ QString banRangeOf(const QString& ip)
             return {};
         return ip.left(ip.lastIndexOf(u'.') + 1) + u'*';
     }
-    // An IPv4 address written as IPv6 (::ffff:10.1.2.3) is an IPv4 player: his network is the same.
+    // An IPv4 address written as IPv6 (::ffff:10.1.2.3): its first four groups are every such
+    // address, and the ban list takes no range with a '.' after a ':'.
     if (ip.contains(u'.'))
-        return ip.left(ip.lastIndexOf(u'.') + 1) + u'*';
+        return {};
     // The ban list compares the text as the server writes it. Written in full, the first four groups
     // are the text up to the fourth ':'; where a "::" stands among them, the groups it leaves out
     // are zeros and the text up to it says the same of the network.
@@ -74,7 +75,7 @@ QString banRangeOf(const QString& ip)
         const qsizetype colon = ip.indexOf(u':', at);
         if (colon < 0)
             return {};
-        if (colon + 1 < ip.size() && ip.at(colon + 1) == u':')
+        if (group < 3 && colon + 1 < ip.size() && ip.at(colon + 1) == u':')
             return ip.left(colon + 2) + u'*';
         at = colon + 1;
     }

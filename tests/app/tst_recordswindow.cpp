@@ -378,13 +378,6 @@ private Q_SLOTS:
         QTest::keyClick(note, Qt::Key_Return);
         QCOMPARE(records().note(QStringLiteral("10.1.0.2")), QStringLiteral("asks for admin <again>"));
 
-        // Kept in the file: a new store on it reads it back.
-        {
-            PlayerRecords again;
-            QVERIFY(again.open(dir->filePath(QLatin1String(PlayerRecords::kFileName))));
-            QCOMPARE(again.note(QStringLiteral("10.1.0.2")), QStringLiteral("asks for admin <again>"));
-        }
-
         QTreeWidget* list = w->controls().ListView1;
         auto tipAt = [list](int row) {
             const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
@@ -399,6 +392,13 @@ private Q_SLOTS:
         QVERIFY(!Qt::mightBeRichText(QToolTip::text()));
         // Bob has no note and no other name: the tooltip is the status line alone.
         QCOMPARE(tipAt(playerRow(QStringLiteral("Bob"))).size(), 1);
+
+        // Kept in the file: a new store on it, once the program has closed it, reads it back.
+        w->close();
+        w.reset();
+        PlayerRecords again;
+        QVERIFY(again.open(dir->filePath(QLatin1String(PlayerRecords::kFileName))));
+        QCOMPARE(again.note(QStringLiteral("10.1.0.2")), QStringLiteral("asks for admin <again>"));
     }
 
     // Marked while he is away, Mallory is announced once when he comes back, however long he stays,

@@ -40,10 +40,6 @@ private Q_SLOTS:
                                                                    << "2001:db8::*"
                                                                    << "2001:db8::1:2"
                                                                    << "2001:db8:1::9";
-        QTest::newRow("IPv4 written as IPv6") << "::ffff:10.1.2.3"
-                                              << "::ffff:10.1.2.*"
-                                              << "::ffff:10.1.2.9"
-                                              << "::ffff:10.1.3.3";
     }
     void banRange()
     {
@@ -67,6 +63,7 @@ private Q_SLOTS:
         QTest::newRow("a name") << "bot";
         QTest::newRow("three groups") << "10.1.2";
         QTest::newRow("a range already") << "10.1.2.*";
+        QTest::newRow("IPv4 written as IPv6") << "::ffff:10.1.2.3";
     }
     void noRangeOfWhatIsNoAddress()
     {
