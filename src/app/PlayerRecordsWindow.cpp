@@ -140,7 +140,7 @@ PlayerRecordsWindow::PlayerRecordsWindow(PlayerRecords* records, Ban addBan, QWi
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    const int widths[kColumns] = {170, 120, 110, 130, 130, 50};
+    const int widths[kColumns] = {170, 110, 100, 140, 140, 50};
     for (int c = 0; c < kColumns; ++c)
         m_table->setColumnWidth(c, widths[c]);
 
