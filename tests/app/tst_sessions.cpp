@@ -14,6 +14,7 @@
 #include "WindowTicks.h"
 #include "link/SendQueue.h"
 #include "platform/fake/FakePlatform.h"
+#include "records/PlayerRecords.h"
 #include "session/ServerSession.h"
 #include "session/ServerWatch.h"
 #include "settings/FolderCredentialStore.h"
@@ -411,6 +412,35 @@ private Q_SLOTS:
         ticks(70);
         QCOMPARE(alpha->count("map obj/obj_team2"), 1);
         QVERIFY(!ranAny(*beta, "map "));
+    }
+
+    // Every whole status table of every session is recorded, the watched server's and the window's,
+    // each under its server's name: the saved name, else host:port. A zombie is not.
+    void everySessionsTablesAreRecorded()
+    {
+        const QByteArray hostile = "^1x'); DELETE FROM players; --%_";
+        beta->sim.game().roster()
+            = {test::simPlayer(0, hostile, "10.2.0.9", 30), test::simPlayer(3, "Gone", "10.2.0.4", 0)};
+        beta->sim.game().roster().last().state = sim::SimPlayer::Zombie;
+        open(true);
+        PlayerRecords* records = w->playerRecords();
+        QVERIFY2(records->isWritable(), qPrintable(records->problem()));
+        go(*beta, QStringLiteral("beta-pw"));
+        ticks(25);
+
+        const QList<PlayerRecord> alice = records->search(QStringLiteral("ALICE"));
+        QCOMPARE(alice.size(), 1);
+        QCOMPARE(alice.first().server, QStringLiteral("alpha"));
+        QCOMPARE(alice.first().ip, QStringLiteral("10.1.0.2"));
+        QVERIFY2(alice.first().tables >= 2, QByteArray::number(alice.first().tables).constData());
+        QCOMPARE(records->search(QStringLiteral("10.1.0.*")).size(), 2);
+
+        const QList<PlayerRecord> found = records->search(QStringLiteral("x'); delete"));
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.first().name, QString::fromLatin1(hostile));
+        QCOMPARE(found.first().server, beta->address());
+        QVERIFY(records->search(QStringLiteral("10.2.0.4")).isEmpty());
+        QVERIFY(records->search(QStringLiteral("gone")).isEmpty());
     }
 };
 
