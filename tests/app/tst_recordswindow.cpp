@@ -27,6 +27,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -90,6 +92,14 @@ class TestRecordsWindow : public QObject
     {
         QVERIFY(list && row < list->count());
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    }
+    // On its box: the style's click area may not reach the middle of a check box wider than its words.
+    static void clickCheckBox(QCheckBox* box)
+    {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        QTest::mouseClick(box, Qt::LeftButton, {},
+                          box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
     }
     static QStringList texts(const QListWidget* list)
     {
@@ -414,7 +424,7 @@ private Q_SLOTS:
         clickRow(0);
         auto* mark = part<QCheckBox>("WatchPlayer");
         QCOMPARE(mark->text(), QStringLiteral("Tell me when this player joins"));
-        QTest::mouseClick(mark, Qt::LeftButton);
+        clickCheckBox(mark);
         QVERIFY(records().isWatched(QStringLiteral("10.9.8.7")));
 
         QSignalSpy notices(&w->tray(), &TrayIcon::notified);
@@ -432,7 +442,7 @@ private Q_SLOTS:
             leave("Mallory");
         }
         // Unmarked, he comes and goes unannounced.
-        QTest::mouseClick(mark, Qt::LeftButton);
+        clickCheckBox(mark);
         QVERIFY(!records().isWatched(QStringLiteral("10.9.8.7")));
         server->sim.game().roster().append(test::simPlayer(3, "Mallory", "10.9.8.7", 43));
         QVERIFY(tickUntil([&] { return playerRow(QStringLiteral("Mallory")) >= 0; }));
