@@ -11,6 +11,7 @@
 #include "session/ServerWatch.h"
 #include "platform/Platform.h"
 #include "Form1Controls.h"
+#include "PlayerRecordsWindow.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -235,6 +236,9 @@ void Form1::closeEvent(QCloseEvent* event)
     Timer1->stop();
     KeyStroke->stop();
     m_watch->stopAll();
+    // It goes with the main window, and a note typed there and not yet saved is saved as it closes.
+    if (PlayerRecordsWindow* records = recordsWindow())
+        records->close();
     Form_Unload();
     event->accept();
 }

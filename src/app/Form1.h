@@ -179,6 +179,9 @@ public:
     void ShowInTray(); // icon into the notification area, window hidden
     void RestoreFromTray(); // window back in its view, icon removed
     void Picture1_Click(); // the About window, one at a time
+    /// The Player records window, one at a time; brought to front when it is open.
+    void PlayerRecords_Click();
+    class PlayerRecordsWindow* recordsWindow() const;
     class TrayIcon& tray() { return *trayIcon; }
     // (end)
 
@@ -203,6 +206,9 @@ public:
     // servers (Form1_servers.cpp), bans typed by hand and copying from the player list (Form1_bans.cpp)
     LinkMonitor& linkMonitor();
     void showLinkState();
+    /// The player list's tooltip at a point of its viewport: the age of the last status, and for the
+    /// row there the note on its address and the other names seen from it.
+    QString playerListToolTip(const QPoint& at);
     /// The history of Text1 (0) or ConsoleSay (1).
     CommandHistory& history(int box) { return m_history[box]; }
     QString historyFilePath(int box) const;
@@ -210,6 +216,9 @@ public:
     QString savedServersFilePath() const;
     void SavedServers_Click();
     void BanAdd_Click();
+    /// Adds an address or a range to the ban list, as typed into the ban box (which BanAdd_Click
+    /// reads): kept in BAN.txt and kicked on every server. Gives why it was refused, or empty.
+    QString addBan(const QString& entry);
     // (end)
 
     // --- player records (Form1_records.cpp)
@@ -225,6 +234,8 @@ public:
     /// A double click or Enter on a row: that server into the boxes, and Go.
     void ServerList_DblClick(const QString& name);
     void showServers();
+    /// A player marked in the records appeared on server: the servers' log and a notification say so.
+    void watchedPlayerJoined(const QString& server, const QString& name, const QString& ip);
     // (end)
 
     /// True until the credential store has answered for every password asked for at start.
@@ -308,6 +319,7 @@ private:
 
     // --- shell state
     class TrayIcon* trayIcon = nullptr; // owned by this window as its child
+    QPointer<class PlayerRecordsWindow> m_recordsWindow; // owned by this window as its child
     // (end)
 
     // --- settings state

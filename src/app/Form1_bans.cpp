@@ -3,8 +3,8 @@
 
 #include "Form1.h"
 
-#include "players/BanEntry.h"
 #include "Form1Controls.h"
+#include "players/BanEntry.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -53,19 +53,27 @@ void Form1::setupBanEntry()
 
 void Form1::BanAdd_Click()
 {
-    const BanEntryCheck check = checkBanEntry(ui->BanEntry->text());
-    QString problem = check.problem;
-    if (problem.isEmpty() && !ui->Bans->findItems(check.entry, Qt::MatchFixedString).isEmpty())
-        problem = tr("already there");
+    const QString problem = addBan(ui->BanEntry->text());
     if (!problem.isEmpty()) {
         ui->BanEntryHint->setStyleSheet(QStringLiteral("color: #c01818;"));
         ui->BanEntryHint->setText(tr("Refused: %1").arg(problem));
         return;
     }
-    ui->Bans->addItem(check.entry);
     ui->BanEntry->clear();
     ui->BanEntryHint->setStyleSheet(QString());
     ui->BanEntryHint->setText(tr("Added"));
+}
+
+QString Form1::addBan(const QString& entry)
+{
+    buildPanel();
+    const BanEntryCheck check = checkBanEntry(entry);
+    QString problem = check.problem;
+    if (problem.isEmpty() && !ui->Bans->findItems(check.entry, Qt::MatchFixedString).isEmpty())
+        problem = tr("already there");
+    if (problem.isEmpty())
+        ui->Bans->addItem(check.entry);
+    return problem;
 }
 
 void Form1::setupCopy()

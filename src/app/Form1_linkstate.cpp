@@ -4,6 +4,8 @@
 #include "Form1.h"
 
 #include "Form1Controls.h"
+#include "records/PlayerRecords.h"
+#include "records/RecordText.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
@@ -28,7 +30,7 @@ protected:
     {
         if (event->type() != QEvent::ToolTip)
             return QObject::eventFilter(watched, event);
-        const QString tip = m_window.linkMonitor().playerListToolTip();
+        const QString tip = m_window.playerListToolTip(static_cast<QHelpEvent*>(event)->pos());
         if (tip.isEmpty())
             QToolTip::hideText();
         else
@@ -45,6 +47,22 @@ void Form1::setupLinkState()
 {
     ui->ListView1->viewport()->installEventFilter(new PlayerListToolTip(*this));
     showLinkState();
+}
+
+QString Form1::playerListToolTip(const QPoint& at)
+{
+    QStringList lines;
+    if (const QString state = linkMonitor().playerListToolTip(); !state.isEmpty())
+        lines << state;
+    const QTreeWidgetItem* row = ui->ListView1->itemAt(at);
+    const PlayerRecords* records = playerRecords();
+    if (row && records && records->isOpen() && !row->text(3).isEmpty()) {
+        const QString ip = row->text(3);
+        lines += addressTipLines(records->note(ip), records->namesFromAddress(ip, row->text(2)));
+    }
+    // Every line is plain text: the first is always the program's own, which keeps the tooltip from
+    // being read as rich text whatever a name holds.
+    return lines.join(u'\n');
 }
 
 void Form1::showLinkState()

@@ -3,9 +3,10 @@
 
 #include "Form1.h"
 
+#include "Form1Controls.h"
+#include "PlayerRecordsWindow.h"
 #include "TrayIcon.h"
 #include "frmAbout.h"
-#include "Form1Controls.h"
 
 #include <QEvent>
 #include <QIcon>
@@ -109,6 +110,8 @@ void Form1::setupShell()
 
     trayIcon = new TrayIcon(this);
     connect(trayIcon, &TrayIcon::restoreRequested, this, [this] { RestoreFromTray(); });
+    connect(ui->PlayerRecords, &QPushButton::clicked, this, [this] { PlayerRecords_Click(); });
+    connect(trayIcon, &TrayIcon::recordsRequested, this, [this] { PlayerRecords_Click(); });
 }
 
 void Form1::Command3_Click()
@@ -150,6 +153,19 @@ void Form1::RestoreFromTray()
     // back only when the owner is restored in place, not when it comes back from hiding.
     if (frmAbout* about = openAboutWindow(this))
         bringBack(about);
+}
+
+void Form1::PlayerRecords_Click()
+{
+    if (!m_recordsWindow)
+        m_recordsWindow = new PlayerRecordsWindow(
+            playerRecords(), [this](const QString& entry) { return addBan(entry); }, this);
+    bringBack(m_recordsWindow);
+}
+
+PlayerRecordsWindow* Form1::recordsWindow() const
+{
+    return m_recordsWindow;
 }
 
 void Form1::Picture1_Click()

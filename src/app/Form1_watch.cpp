@@ -5,15 +5,18 @@
 
 #include "Form1Controls.h"
 #include "Form1Replies.h"
+#include "TrayIcon.h"
 #include "link/PasswordCommands.h"
 #include "link/RconDatagram.h"
+#include "records/PlayerRecords.h"
+#include "records/RecordText.h"
 #include "session/ServerSession.h"
 #include "session/ServerWatch.h"
 
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 
 namespace keldrin {
 
@@ -72,6 +75,8 @@ void Form1::setupWatch()
         if (serversShown())
             showServers();
     });
+    if (PlayerRecords* records = playerRecords())
+        connect(records, &PlayerRecords::watchedPlayerJoined, this, &Form1::watchedPlayerJoined);
 
     QTreeWidget* list = ui->ServerList;
     list->setColumnWidth(NameColumn, 62);
@@ -211,6 +216,17 @@ void Form1::fillServerRow(QTreeWidgetItem* item, const SavedServer& server)
     if (item->checkState(NameColumn) != check || item->data(NameColumn, Qt::CheckStateRole).isNull())
         item->setCheckState(NameColumn, check);
     item->setToolTip(NameColumn, QStringLiteral("%1 (%2)").arg(server.name, server.address));
+}
+
+void Form1::watchedPlayerJoined(const QString& server, const QString& name, const QString& ip)
+{
+    const QString text
+        = tr("%1 joined from %2 (you asked to be told)").arg(isolatedRecordText(name), shownRecordText(ip));
+    m_watch->note(server, text);
+    // Some desktops read a notification's text as markup.
+    QString notice = text;
+    notice.replace(u'<', u'\u2039').replace(u'>', u'\u203A');
+    trayIcon->notify(tr("Keldrin: a player joined %1").arg(isolatedRecordText(server)), notice, windowIcon());
 }
 
 void Form1::queueTyped(const QString& command, QCheckBox* toAll)

@@ -7,10 +7,13 @@
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace keldrin {
 
 namespace {
+constexpr int kNoticeMs = 10000;
+
 std::optional<bool>& forcedAvailability()
 {
     static std::optional<bool> forced;
@@ -31,9 +34,19 @@ TrayIcon::TrayIcon(QWidget* window)
     TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
     TrayShow = TrayMenu->addAction(QStringLiteral("Show"));
     TrayShow->setObjectName(QStringLiteral("TrayShow"));
+    TrayRecords = TrayMenu->addAction(QStringLiteral("Player records"));
+    TrayRecords->setObjectName(QStringLiteral("TrayRecords"));
     m_icon->setContextMenu(TrayMenu);
+    m_noticeOver = new QTimer(this);
+    m_noticeOver->setSingleShot(true);
+    m_noticeOver->setInterval(kNoticeMs);
+    connect(m_noticeOver, &QTimer::timeout, this, [this] {
+        if (m_addedForNotice)
+            remove();
+    });
 
     connect(TrayShow, &QAction::triggered, this, &TrayIcon::restoreRequested);
+    connect(TrayRecords, &QAction::triggered, this, &TrayIcon::recordsRequested);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
             Q_EMIT restoreRequested();
@@ -56,13 +69,30 @@ void TrayIcon::setAvailableForTest(std::optional<bool> available)
 
 void TrayIcon::add(const QIcon& icon)
 {
+    m_addedForNotice = false;
     m_icon->setIcon(icon);
     m_icon->show();
 }
 
 void TrayIcon::remove()
 {
+    m_addedForNotice = false;
     m_icon->hide();
+}
+
+void TrayIcon::notify(const QString& title, const QString& text, const QIcon& icon)
+{
+    if (!available())
+        return;
+    // A hidden icon shows no message.
+    if (!m_icon->isVisible()) {
+        add(icon);
+        m_addedForNotice = true;
+    }
+    if (m_addedForNotice)
+        m_noticeOver->start();
+    m_icon->showMessage(title, text, icon, kNoticeMs);
+    Q_EMIT notified(title, text);
 }
 
 bool TrayIcon::isAdded() const

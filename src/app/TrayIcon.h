@@ -10,13 +10,14 @@ class QAction;
 class QIcon;
 class QMenu;
 class QSystemTrayIcon;
+class QTimer;
 class QWidget;
 
 namespace keldrin {
 
 /// The main window's icon in the notification area, with the tip "Keldrin" and the pop-up menu
-/// TrayMenu holding the single item "Show" (TrayShow). A left double-click or "Show" asks for the
-/// window back through restoreRequested(); a single left click does nothing.
+/// TrayMenu holding "Show" (TrayShow) and "Player records" (TrayRecords). A left double-click or
+/// "Show" asks for the window back through restoreRequested(); a single left click does nothing.
 class TrayIcon : public QObject
 {
     Q_OBJECT
@@ -33,16 +34,25 @@ public:
     void add(const QIcon& icon);
     void remove();
     bool isAdded() const;
+    /// Shows text as a notification beside the icon. While the window is not in the notification
+    /// area the icon comes for the notification alone and goes again after it.
+    void notify(const QString& title, const QString& text, const QIcon& icon);
 
     QSystemTrayIcon* icon() const { return m_icon; }
     QMenu* TrayMenu = nullptr;
     QAction* TrayShow = nullptr;
+    QAction* TrayRecords = nullptr;
 
 Q_SIGNALS:
     void restoreRequested();
+    void recordsRequested();
+    /// A notification was shown (tests follow it: the desktop's notification is out of their reach).
+    void notified(const QString& title, const QString& text);
 
 private:
     QSystemTrayIcon* m_icon = nullptr;
+    QTimer* m_noticeOver = nullptr;
+    bool m_addedForNotice = false;
 };
 
 } // namespace keldrin

@@ -254,9 +254,10 @@ private Q_SLOTS:
         QMenu* menu = icon->contextMenu();
         QVERIFY(menu);
         QCOMPARE(menu->objectName(), QStringLiteral("TrayMenu"));
-        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().size(), 2);
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Show"));
         QCOMPARE(menu->actions().first()->objectName(), QStringLiteral("TrayShow"));
+        QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Player records"));
 
         if (byMenu)
             menu->actions().first()->trigger();
