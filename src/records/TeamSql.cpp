@@ -1,0 +1,39 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "TeamSql.h"
+
+#include <QFile>
+
+static void initTeamSqlResource()
+{
+    Q_INIT_RESOURCE(teamdatabase);
+}
+
+namespace keldrin {
+
+QString teamSql(const QString& name)
+{
+    static const bool initialised = (initTeamSqlResource(), true);
+    Q_UNUSED(initialised);
+    QFile file(QStringLiteral(":/keldrin/sql/") + name + QStringLiteral(".sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QString teamPlainName(const QString& name)
+{
+    QString plain;
+    plain.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name.at(i) == u'^' && i + 1 < name.size()) {
+            ++i;
+            continue;
+        }
+        plain += name.at(i);
+    }
+    return plain.toCaseFolded();
+}
+
+} // namespace keldrin

@@ -1,0 +1,17 @@
+// SPDX-FileCopyrightText: The Keldrin developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <QString>
+
+namespace keldrin {
+
+/// The statement kept in src/records/sql/<name>.sql ("PostgreSQL/1/search"); empty when there is none.
+QString teamSql(const QString& name);
+
+/// A name as a search matches it, as the local player records have it: colour codes (^ and the
+/// character after it) removed, letter case folded.
+QString teamPlainName(const QString& name);
+
+} // namespace keldrin
