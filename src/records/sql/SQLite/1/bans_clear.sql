@@ -1,0 +1,3 @@
+-- SPDX-FileCopyrightText: The Keldrin developers
+-- SPDX-License-Identifier: GPL-3.0-or-later
+DELETE FROM team_bans
