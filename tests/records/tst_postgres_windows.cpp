@@ -49,8 +49,14 @@ private slots:
         if (server().conninfo.isEmpty() || server().password.isEmpty())
             QFAIL("KELDRIN_PG_CONNINFO and KELDRIN_PG_PASSWORD name no server: scripts/windows --test runs "
                   "the Windows tests beside a server of their own (tests/windows/with-postgres)");
-        QVERIFY2(QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")),
-                 qPrintable(QStringLiteral("drivers: ") + QSqlDatabase::drivers().join(QLatin1Char(' '))));
+        // The plugin's name alone is found without its DLLs: the driver is made here, libpq and OpenSSL loaded.
+        {
+            const QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+            QVERIFY2(db.isValid(),
+                     qPrintable(QStringLiteral("Qt's PostgreSQL driver did not load; drivers found: ")
+                                + QSqlDatabase::drivers().join(QLatin1Char(' '))));
+        }
+        QSqlDatabase::removeDatabase(connectionName);
     }
 
     void cleanup() { QSqlDatabase::removeDatabase(connectionName); }
