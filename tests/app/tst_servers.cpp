@@ -6,15 +6,15 @@
 // silent, and the watch marks across a restart. The watchers' tick and the window's are called by
 // hand, with the replies arriving over the sockets between them.
 #include "Form1.h"
+#include "Form1Controls.h"
 #include "MessageBox.h"
 #include "RecordingSimServer.h"
 #include "WindowTicks.h"
 #include "link/SendQueue.h"
+#include "platform/fake/FakePlatform.h"
 #include "session/ServerSession.h"
 #include "session/ServerWatch.h"
-#include "platform/fake/FakePlatform.h"
 #include "settings/FolderCredentialStore.h"
-#include "Form1Controls.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -284,6 +284,68 @@ private Q_SLOTS:
         QCOMPARE(gamma->count("status;ClientKick 0"), 0);
         for (Server* server : {alpha.get(), beta.get(), gamma.get()})
             QVERIFY(!server->ran.contains("say \"bye\"; kick Alice\""));
+    }
+
+    // The row of the window's own server follows its replies, also with nothing else watched (no
+    // watch tick then redraws the rows); a reply that is not a status table (a cvar asked for in the
+    // raw command box) leaves the player count as the last table had it.
+    void windowServerRowKeepsItsCount_data()
+    {
+        QTest::addColumn<bool>("othersWatched");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("watched, slot count asked") << true << "sv_maxclients";
+        QTest::newRow("watched, another cvar") << true << "sv_privateClients";
+        QTest::newRow("nothing watched, slot count asked") << false << "sv_maxclients";
+    }
+    void windowServerRowKeepsItsCount()
+    {
+        QFETCH(bool, othersWatched);
+        QFETCH(QString, typed);
+        if (!othersWatched) {
+            QFile file(savedServersFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(("gamma\t" + gamma->address() + "\r\n").toLatin1());
+        }
+        open();
+        QVERIFY(w->serverWatch().watchers().isEmpty() != othersWatched);
+        enter(w->controls().Server, gamma->address());
+        enter(w->controls().Rconpassword, QStringLiteral("gamma-pw"));
+        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+        w->timer1().stop();
+        // Only the window's tick runs when nothing is watched, as in the program.
+        const auto tickOnce = [this, othersWatched] {
+            if (othersWatched) {
+                tick();
+                return;
+            }
+            ms += 1000;
+            w->Timer1_Timer();
+            QTest::qWait(5);
+            (void)QTest::qWaitFor([this] { return !w->queue().headSent(); }, 2000);
+        };
+        const auto ticksUntil = [&](const std::function<bool()>& done, int maxTicks) {
+            for (int i = 0; i < maxTicks && !done(); ++i)
+                tickOnce();
+            return done();
+        };
+        QVERIFY(ticksUntil([this] { return cell("gamma", 3) == QLatin1String("2/20"); }, 30));
+        QVERIFY(ticksUntil([this] { return w->queue().isEmpty(); }, 30));
+        QCOMPARE(cell("gamma", 1), QStringLiteral("window: answering"));
+
+        QStringList shown; // every count the row showed
+        connect(list(), &QTreeWidget::itemChanged, this, [&shown](QTreeWidgetItem* item, int column) {
+            if (column == 3 && item->text(0) == QLatin1String("gamma"))
+                shown << item->text(3);
+        });
+        const int ranBefore = gamma->count(typed.toLatin1());
+        enter(w->controls().Text1, typed);
+        QVERIFY(ticksUntil([&] { return gamma->count(typed.toLatin1()) > ranBefore && w->queue().isEmpty(); }, 5));
+        tickOnce(); // the rows redrawn once more, before the next status poll
+        disconnect(list(), &QTreeWidget::itemChanged, this, nullptr);
+        QVERIFY(
+            w->controls().Main->toPlainText().contains(QStringLiteral("\"%1\" is:").arg(typed), Qt::CaseInsensitive));
+        QCOMPARE(cell("gamma", 3), QStringLiteral("2/20"));
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u' ')));
     }
 
     void silentServerIsSaidSoWhileOthersArePolled()
