@@ -12,8 +12,8 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <initializer_list>
@@ -178,6 +178,7 @@ public:
     void Command3_Click(); // compact and expanded view
     void ShowInTray(); // icon into the notification area, window hidden
     void RestoreFromTray(); // window back in its view, icon removed
+    void QuitFromTray(); // closed as by its close button, hidden as it is
     void Picture1_Click(); // the About window, one at a time
     class TrayIcon& tray() { return *trayIcon; }
     // (end)

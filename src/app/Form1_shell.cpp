@@ -3,15 +3,17 @@
 
 #include "Form1.h"
 
+#include "Form1Controls.h"
 #include "TrayIcon.h"
 #include "frmAbout.h"
-#include "Form1Controls.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <algorithm>
 #include <functional>
 
 // The resources live in the GUI library; a static library's resources are registered only when
@@ -109,6 +111,7 @@ void Form1::setupShell()
 
     trayIcon = new TrayIcon(this);
     connect(trayIcon, &TrayIcon::restoreRequested, this, [this] { RestoreFromTray(); });
+    connect(trayIcon, &TrayIcon::quitRequested, this, [this] { QuitFromTray(); });
 }
 
 void Form1::Command3_Click()
@@ -150,6 +153,19 @@ void Form1::RestoreFromTray()
     // back only when the owner is restored in place, not when it comes back from hiding.
     if (frmAbout* about = openAboutWindow(this))
         bringBack(about);
+}
+
+void Form1::QuitFromTray()
+{
+    close();
+    trayIcon->remove();
+    // Closing a hidden window ends no event loop by itself. A box of its own that the save left open
+    // (files not written) keeps the program until it is read; windows of this one (About, the
+    // menu) go with it, as they do after the close button.
+    const auto windows = QApplication::topLevelWidgets();
+    if (std::none_of(windows.begin(), windows.end(),
+                     [](const QWidget* w) { return w->isVisible() && !w->parentWidget(); }))
+        QCoreApplication::quit();
 }
 
 void Form1::Picture1_Click()

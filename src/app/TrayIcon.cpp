@@ -31,9 +31,12 @@ TrayIcon::TrayIcon(QWidget* window)
     TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
     TrayShow = TrayMenu->addAction(QStringLiteral("Show"));
     TrayShow->setObjectName(QStringLiteral("TrayShow"));
+    TrayQuit = TrayMenu->addAction(QStringLiteral("Quit"));
+    TrayQuit->setObjectName(QStringLiteral("TrayQuit"));
     m_icon->setContextMenu(TrayMenu);
 
     connect(TrayShow, &QAction::triggered, this, &TrayIcon::restoreRequested);
+    connect(TrayQuit, &QAction::triggered, this, &TrayIcon::quitRequested);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
             Q_EMIT restoreRequested();

@@ -15,8 +15,9 @@ class QWidget;
 namespace keldrin {
 
 /// The main window's icon in the notification area, with the tip "Keldrin" and the pop-up menu
-/// TrayMenu holding the single item "Show" (TrayShow). A left double-click or "Show" asks for the
-/// window back through restoreRequested(); a single left click does nothing.
+/// TrayMenu holding "Show" (TrayShow) and "Quit" (TrayQuit). A left double-click or "Show" asks for
+/// the window back through restoreRequested(), "Quit" for the program's end through quitRequested();
+/// a single left click does nothing.
 class TrayIcon : public QObject
 {
     Q_OBJECT
@@ -37,9 +38,11 @@ public:
     QSystemTrayIcon* icon() const { return m_icon; }
     QMenu* TrayMenu = nullptr;
     QAction* TrayShow = nullptr;
+    QAction* TrayQuit = nullptr;
 
 Q_SIGNALS:
     void restoreRequested();
+    void quitRequested();
 
 private:
     QSystemTrayIcon* m_icon = nullptr;
