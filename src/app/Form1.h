@@ -12,8 +12,8 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QTimer>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <initializer_list>
