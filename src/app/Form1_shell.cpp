@@ -3,9 +3,9 @@
 
 #include "Form1.h"
 
-#include "Form1Controls.h"
 #include "TrayIcon.h"
 #include "frmAbout.h"
+#include "Form1Controls.h"
 
 #include <QApplication>
 #include <QEvent>

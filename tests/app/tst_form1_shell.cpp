@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "Form1.h"
-#include "Form1Controls.h"
 #include "TrayIcon.h"
 #include "frmAbout.h"
 #include "platform/fake/FakePlatform.h"
+#include "Form1Controls.h"
 #include "ui_frmAbout.h"
 
 #include <QAction>

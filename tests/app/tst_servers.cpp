@@ -6,15 +6,15 @@
 // silent, and the watch marks across a restart. The watchers' tick and the window's are called by
 // hand, with the replies arriving over the sockets between them.
 #include "Form1.h"
-#include "Form1Controls.h"
 #include "MessageBox.h"
 #include "RecordingSimServer.h"
 #include "WindowTicks.h"
 #include "link/SendQueue.h"
-#include "platform/fake/FakePlatform.h"
 #include "session/ServerSession.h"
 #include "session/ServerWatch.h"
+#include "platform/fake/FakePlatform.h"
 #include "settings/FolderCredentialStore.h"
+#include "Form1Controls.h"
 
 #include <QFile>
 #include <QTemporaryDir>
