@@ -369,6 +369,7 @@ private:
     bool serversShown() const;
     void showServerRow(const QString& name);
     void fillServerRow(QTreeWidgetItem* item, const SavedServer& server);
+    void fitServerNames();
     void logServers(const QString& line);
     void showServersLog();
     QTimer m_logRedraw;

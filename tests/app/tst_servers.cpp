@@ -16,10 +16,14 @@
 #include "settings/FolderCredentialStore.h"
 #include "Form1Controls.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <memory>
 #include <tuple>
 
@@ -284,6 +288,66 @@ private Q_SLOTS:
         QCOMPARE(gamma->count("status;ClientKick 0"), 0);
         for (Server* server : {alpha.get(), beta.get(), gamma.get()})
             QVERIFY(!server->ran.contains("say \"bye\"; kick Alice\""));
+    }
+
+    // The Server column is as wide as the names need, up to a share of the list; beyond it, the
+    // name shows whole when the pointer rests on it.
+    void serverColumnFitsItsNames_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("short names") << QStringList {"a", "b2"};
+        QTest::newRow("Latin names") << QStringList {"Game One", "Gamma Omaha EU"};
+        QTest::newRow("Cyrillic names") << QStringList {"Сервер", "Сервер Альфа", "Игры Сервер 2"};
+        QTest::newRow("one name too long for the share")
+            << QStringList {"Сервер", "Сервер для тренировок и турниров выходного дня"};
+    }
+    void serverColumnFitsItsNames()
+    {
+        QFETCH(QStringList, names);
+        QFile file(savedServersFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF");
+        for (int i = 0; i < names.size(); ++i)
+            file.write((names.at(i) + QStringLiteral("\t127.0.0.1:%1\r\n").arg(1 + i)).toUtf8());
+        file.close();
+        open();
+
+        // What one name needs, as the list's own kind of view measures a column to fit it.
+        const auto needs = [this](const QString& name) {
+            QTreeWidget probe;
+            probe.setFont(list()->font());
+            probe.setHeaderHidden(true);
+            probe.header()->setStretchLastSection(false);
+            probe.setRootIsDecorated(false);
+            auto* item = new QTreeWidgetItem(&probe, {name});
+            item->setCheckState(0, Qt::Unchecked);
+            probe.resizeColumnToContents(0);
+            return probe.columnWidth(0);
+        };
+        const int share = list()->contentsRect().width() / 3;
+        const int width = list()->columnWidth(0);
+        QVERIFY(width <= std::max(62, share));
+        for (const QString& name : names) {
+            QVERIFY2(row(name), qPrintable(name));
+            if (needs(name) <= share)
+                QVERIFY2(width >= needs(name),
+                         qPrintable(QStringLiteral("%1: %2 < %3").arg(name).arg(width).arg(needs(name))));
+            else
+                QCOMPARE(width, share);
+            QPoint at = list()->visualItemRect(row(name)).center();
+            at.setX(width / 2);
+            QHelpEvent hover(QEvent::ToolTip, at, list()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list()->viewport(), &hover);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QVERIFY(QToolTip::text().startsWith(name + QStringLiteral(" (127.0.0.1:")));
+            QToolTip::hideText();
+        }
+        // Every column still in view, side by side.
+        int columns = 0;
+        for (int c = 0; c < list()->columnCount(); ++c)
+            columns += list()->columnWidth(c);
+        QVERIFY(columns <= list()->viewport()->width());
+        QVERIFY(list()->columnWidth(1) >= 64);
     }
 
     // The row of the window's own server follows its replies, also with nothing else watched (no
