@@ -18,8 +18,10 @@ NAME=installer_smoke
 smoke_setup
 
 KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Keldrin'
-install() {
-    wine "$SETUP" /S >/dev/null 2>&1 || fail "the installer failed ($*)"
+install() { # WHAT [/D=FOLDER]
+    local what=$1
+    shift
+    wine "$SETUP" /S "$@" >/dev/null 2>&1 || fail "the installer failed ($what)"
     wineserver -w
 }
 install "first install"
@@ -57,4 +59,16 @@ grep -q '^10\.9\.8\.7' "$DIR/BAN.txt" || fail "the uninstaller removed BAN.txt"
 # The uninstaller's last page says the passwords stay in Credential Manager: they do.
 wine reg query 'HKCU\Software\Wine\Credential Manager' 2>/dev/null | tr -d '\r' | grep -Eqi 'keldrin/[0-9a-f]{8}/RconPassword' ||
     fail "the Credential Manager entry went with the uninstall, not as its last page says"
-echo "$NAME: installed for the current user, ran, upgraded in place and uninstalled; kr3.ini and BAN.txt kept"
+
+echo "$NAME: installed again, into a folder named in Cyrillic" >&2
+CYRILLIC_W="$LOCALAPPDATA\\Мои программы\\Keldrin"
+install "into a Cyrillic folder" "/D=$CYRILLIC_W"
+# The Unix side of the name, not through a Wine program's output, whose code page a pipe gets.
+DIR="$(winepath -u "$LOCALAPPDATA" 2>/dev/null)/Мои программы/Keldrin"
+[ -f "$DIR/keldrin.exe" ] || fail "keldrin.exe is not in $CYRILLIC_W ($DIR)"
+smoke_app "$DIR"
+wine "$DIR/uninstall.exe" /S >/dev/null 2>&1 || fail "the uninstaller failed in $CYRILLIC_W"
+wineserver -w
+[ ! -e "$DIR/keldrin.exe" ] || fail "keldrin.exe was left in $CYRILLIC_W"
+grep -q "^Server=127.0.0.1:" "$DIR/kr3.ini" || fail "the uninstaller removed kr3.ini from $CYRILLIC_W"
+echo "$NAME: installed for the current user, ran, upgraded in place and uninstalled; kr3.ini and BAN.txt kept; installed, ran and uninstalled in a folder named in Cyrillic"
