@@ -182,6 +182,7 @@ void Form1::goTo(const QString& typed)
     showServers();
 }
 
+
 void Form1::Command2_Click()
 {
     Timer1->stop();
