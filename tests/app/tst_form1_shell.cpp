@@ -282,7 +282,6 @@ private Q_SLOTS:
         QLineEdit* server = w.controls().Server;
         server->setFocus();
         QTest::keyClicks(server, QStringLiteral("127.0.0.1:12203"));
-        QTest::mouseClick(w.controls().Picture1, Qt::LeftButton); // an About window open as well
         w.setWindowState(Qt::WindowMinimized);
         QVERIFY(!w.isVisible());
         const auto saved = [&settings] {

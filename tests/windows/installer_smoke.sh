@@ -61,10 +61,11 @@ wine reg query 'HKCU\Software\Wine\Credential Manager' 2>/dev/null | tr -d '\r' 
     fail "the Credential Manager entry went with the uninstall, not as its last page says"
 
 echo "$NAME: installed again, into a folder named in Cyrillic" >&2
-CYRILLIC_W="$LOCALAPPDATA\\Мои программы\\Keldrin"
+# No blank in it: Wine quotes an argument that has one, and the installer takes /D= only unquoted.
+CYRILLIC_W="$LOCALAPPDATA\\Программы\\Keldrin"
 install "into a Cyrillic folder" "/D=$CYRILLIC_W"
 # The Unix side of the name, not through a Wine program's output, whose code page a pipe gets.
-DIR="$(winepath -u "$LOCALAPPDATA" 2>/dev/null)/Мои программы/Keldrin"
+DIR="$(winepath -u "$LOCALAPPDATA" 2>/dev/null)/Программы/Keldrin"
 [ -f "$DIR/keldrin.exe" ] || fail "keldrin.exe is not in $CYRILLIC_W ($DIR)"
 smoke_app "$DIR"
 wine "$DIR/uninstall.exe" /S >/dev/null 2>&1 || fail "the uninstaller failed in $CYRILLIC_W"
