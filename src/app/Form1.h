@@ -178,6 +178,7 @@ public:
     void Command3_Click(); // compact and expanded view
     void ShowInTray(); // icon into the notification area, window hidden
     void RestoreFromTray(); // window back in its view, icon removed
+    void QuitFromTray(); // closed as by its close button, hidden as it is
     void Picture1_Click(); // the About window, one at a time
     /// The Player records window, one at a time; brought to front when it is open.
     void PlayerRecords_Click();
@@ -387,6 +388,7 @@ private:
     bool serversShown() const;
     void showServerRow(const QString& name);
     void fillServerRow(QTreeWidgetItem* item, const SavedServer& server);
+    void fitServerNames();
     void logServers(const QString& line);
     void showServersLog();
     QTimer m_logRedraw;

@@ -76,6 +76,12 @@ void Form1::showSession(ServerSession* session)
     m_sessionConnections << connect(session, &ServerSession::replied, this,
                                     [this](const QByteArray& d, ReplyIntake::Outcome o) { showReply(d, int(o)); });
     m_sessionConnections << connect(session, &ServerSession::failed, this, [this] { Winsock1_Error(); });
+    // A watched server's row follows the watch; the row of a saved server that only the window talks
+    // to would otherwise wait for a watch tick, and there is none while nothing is watched.
+    m_sessionConnections << connect(session, &ServerSession::changed, this, [this, session] {
+        if (session->name().isEmpty() && serversShown())
+            showServers();
+    });
     if (!ui->Queue)
         return; // the panel and the lists are made later, from this session
     ui->Queue->setModel(&session->queue());

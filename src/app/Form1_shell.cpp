@@ -8,11 +8,13 @@
 #include "TrayIcon.h"
 #include "frmAbout.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <algorithm>
 #include <functional>
 
 // The resources live in the GUI library; a static library's resources are registered only when
@@ -112,6 +114,7 @@ void Form1::setupShell()
     connect(trayIcon, &TrayIcon::restoreRequested, this, [this] { RestoreFromTray(); });
     connect(ui->PlayerRecords, &QPushButton::clicked, this, [this] { PlayerRecords_Click(); });
     connect(trayIcon, &TrayIcon::recordsRequested, this, [this] { PlayerRecords_Click(); });
+    connect(trayIcon, &TrayIcon::quitRequested, this, [this] { QuitFromTray(); });
 }
 
 void Form1::Command3_Click()
@@ -166,6 +169,19 @@ void Form1::PlayerRecords_Click()
 PlayerRecordsWindow* Form1::recordsWindow() const
 {
     return m_recordsWindow;
+}
+
+void Form1::QuitFromTray()
+{
+    close();
+    trayIcon->remove();
+    // Closing a hidden window ends no event loop by itself. A box of its own that the save left open
+    // (files not written) keeps the program until it is read; windows of this one (About, the
+    // menu) go with it, as they do after the close button.
+    const auto windows = QApplication::topLevelWidgets();
+    if (std::none_of(windows.begin(), windows.end(),
+                     [](const QWidget* w) { return w->isVisible() && !w->parentWidget(); }))
+        QCoreApplication::quit();
 }
 
 void Form1::Picture1_Click()

@@ -22,6 +22,8 @@ namespace keldrin {
 
 namespace {
 enum ServerColumn { NameColumn, StateColumn, MapColumn, PlayersColumn, AgeColumn };
+constexpr int kNameWidth = 62;
+constexpr int kStateWidth = 128;
 constexpr int kLogLines = 200;
 constexpr int kLogRedrawMs = 100;
 
@@ -79,8 +81,8 @@ void Form1::setupWatch()
         connect(records, &PlayerRecords::watchedPlayerJoined, this, &Form1::watchedPlayerJoined);
 
     QTreeWidget* list = ui->ServerList;
-    list->setColumnWidth(NameColumn, 62);
-    list->setColumnWidth(StateColumn, 128);
+    list->setColumnWidth(NameColumn, kNameWidth);
+    list->setColumnWidth(StateColumn, kStateWidth);
     list->setColumnWidth(MapColumn, 86);
     list->setColumnWidth(PlayersColumn, 44);
     list->setColumnWidth(AgeColumn, 34);
@@ -153,6 +155,7 @@ void Form1::showServers()
     const QList<SavedServer>& servers = m_savedServers.servers();
     // Rows are kept and changed in place: a double click must find its row still there when a
     // reply arrives between its two clicks.
+    bool namesChanged = false;
     for (int i = 0; i < servers.size(); ++i) {
         QTreeWidgetItem* item = list->topLevelItem(i);
         if (!item || item->data(NameColumn, Qt::UserRole).toString() != servers.at(i).name) {
@@ -160,11 +163,28 @@ void Form1::showServers()
             item->setData(NameColumn, Qt::UserRole, servers.at(i).name);
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
             list->insertTopLevelItem(i, item);
+            namesChanged = true;
         }
         fillServerRow(item, servers.at(i));
     }
-    while (list->topLevelItemCount() > servers.size())
+    while (list->topLevelItemCount() > servers.size()) {
         delete list->takeTopLevelItem(list->topLevelItemCount() - 1);
+        namesChanged = true;
+    }
+    // Only when the names change: a width the user dragged stays until then.
+    if (namesChanged)
+        fitServerNames();
+}
+
+void Form1::fitServerNames()
+{
+    // The names as wide as they need, up to a third of the list; the state gives up the room they
+    // take, so that every column stays in view. A longer name shows whole in its tip.
+    QTreeWidget* list = ui->ServerList;
+    const int needed = static_cast<const QAbstractItemView*>(list)->sizeHintForColumn(NameColumn);
+    const int name = std::clamp(needed, kNameWidth, std::max(kNameWidth, list->contentsRect().width() / 3));
+    list->setColumnWidth(NameColumn, name);
+    list->setColumnWidth(StateColumn, kStateWidth - (name - kNameWidth));
 }
 
 void Form1::showServerRow(const QString& name)

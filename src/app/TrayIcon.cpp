@@ -36,6 +36,8 @@ TrayIcon::TrayIcon(QWidget* window)
     TrayShow->setObjectName(QStringLiteral("TrayShow"));
     TrayRecords = TrayMenu->addAction(QStringLiteral("Player records"));
     TrayRecords->setObjectName(QStringLiteral("TrayRecords"));
+    TrayQuit = TrayMenu->addAction(QStringLiteral("Quit"));
+    TrayQuit->setObjectName(QStringLiteral("TrayQuit"));
     m_icon->setContextMenu(TrayMenu);
     m_noticeOver = new QTimer(this);
     m_noticeOver->setSingleShot(true);
@@ -47,6 +49,7 @@ TrayIcon::TrayIcon(QWidget* window)
 
     connect(TrayShow, &QAction::triggered, this, &TrayIcon::restoreRequested);
     connect(TrayRecords, &QAction::triggered, this, &TrayIcon::recordsRequested);
+    connect(TrayQuit, &QAction::triggered, this, &TrayIcon::quitRequested);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
             Q_EMIT restoreRequested();

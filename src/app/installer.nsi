@@ -45,6 +45,11 @@ VIAddVersionKey "LegalCopyright" "GPL-3.0-or-later"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+; What stays behind, and how to remove the passwords by hand: the entries of several copies share the
+; prefix, and only the program that made them knows which folder an entry belongs to.
+!define MUI_FINISHPAGE_TITLE "Keldrin was removed"
+!define MUI_FINISHPAGE_TEXT "The program files were removed. Your settings and lists (kr3.ini, BAN.txt and the other text files), if any, were kept in $INSTDIR.$\r$\n$\r$\nYour passwords were kept in Windows Credential Manager. To remove them, open Control Panel > Credential Manager > Windows Credentials and remove the entries whose names begin with keldrin/ (each copy of Keldrin has its own; leave those of a copy you still use)."
+!insertmacro MUI_UNPAGE_FINISH
 !insertmacro MUI_LANGUAGE "English"
 
 Function .onInit
@@ -94,9 +99,7 @@ Section "Uninstall"
     !insertmacro RemoveProgramFiles
     Delete "$SMPROGRAMS\${APP}.lnk"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
-    ; Only an empty folder goes: kr3.ini, the list files and the histories stay where they are.
+    ; Only an empty folder goes: kr3.ini, the list files and the histories stay where they are, as
+    ; the last page says.
     RMDir "$INSTDIR"
-    ${If} ${FileExists} "$INSTDIR\*.*"
-        MessageBox MB_OK|MB_ICONINFORMATION "Keldrin was removed. Your settings and lists (kr3.ini, BAN.txt and the other text files) were kept in $INSTDIR." /SD IDOK
-    ${EndIf}
 SectionEnd

@@ -9,7 +9,9 @@
 #include "ui_frmAbout.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -254,13 +256,13 @@ private Q_SLOTS:
         QMenu* menu = icon->contextMenu();
         QVERIFY(menu);
         QCOMPARE(menu->objectName(), QStringLiteral("TrayMenu"));
-        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions().size(), 3);
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Show"));
         QCOMPARE(menu->actions().first()->objectName(), QStringLiteral("TrayShow"));
         QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Player records"));
 
         if (byMenu)
-            menu->actions().first()->trigger();
+            clickTrayItem(menu, menu->actions().first());
         else
             Q_EMIT icon->activated(QSystemTrayIcon::DoubleClick);
         QVERIFY(w.isVisible());
@@ -268,6 +270,46 @@ private Q_SLOTS:
         QVERIFY(!icon->isVisible());
         QCOMPARE(w.outerWidth(), width);
         QCOMPARE(w.controls().Command3->text(), caption);
+    }
+
+    // Quit, the menu's last item, closes the hidden window as its close button does: what was typed
+    // is saved, and the icon goes.
+    void trayQuitClosesAsTheCloseButtonDoes()
+    {
+        TrayIcon::setAvailableForTest(true);
+        QTemporaryDir own;
+        const QString settings = own.filePath(QStringLiteral("kr3.ini"));
+        Form1 w(platform, own.path());
+        w.show();
+        QLineEdit* server = w.controls().Server;
+        server->setFocus();
+        QTest::keyClicks(server, QStringLiteral("127.0.0.1:12203"));
+        w.setWindowState(Qt::WindowMinimized);
+        QVERIFY(!w.isVisible());
+        const auto saved = [&settings] {
+            QFile file(settings);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains("\r\nServer=127.0.0.1:12203\r\n");
+        };
+        QVERIFY(!saved());
+
+        QMenu* menu = w.tray().icon()->contextMenu();
+        QAction* quit = menu->actions().last();
+        QCOMPARE(quit->text(), QStringLiteral("Quit"));
+        QCOMPARE(quit->objectName(), QStringLiteral("TrayQuit"));
+        clickTrayItem(menu, quit);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.tray().isAdded());
+        QVERIFY(saved());
+    }
+
+private:
+    // Opens the icon's menu as a right click on the icon does, and clicks the item's own rectangle.
+    static void clickTrayItem(QMenu* menu, QAction* item)
+    {
+        menu->popup(QPoint(20, 20));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        QVERIFY(!menu->isVisible());
     }
 };
 

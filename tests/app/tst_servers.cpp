@@ -16,10 +16,14 @@
 #include "session/ServerWatch.h"
 #include "settings/FolderCredentialStore.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <memory>
 #include <tuple>
 
@@ -316,6 +320,128 @@ private Q_SLOTS:
         QCOMPARE(cell("gamma", 4), QString());
         QCOMPARE(cell("alpha", 2), QStringLiteral("obj/obj_team1"));
         QCOMPARE(cell("alpha", 3), QStringLiteral("2/20"));
+    }
+
+    // The Server column is as wide as the names need, up to a share of the list; beyond it, the
+    // name shows whole when the pointer rests on it.
+    void serverColumnFitsItsNames_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("short names") << QStringList {"a", "b2"};
+        QTest::newRow("Latin names") << QStringList {"Game One", "Gamma Omaha EU"};
+        QTest::newRow("Cyrillic names") << QStringList {"Сервер", "Сервер Альфа", "Игры Сервер 2"};
+        QTest::newRow("one name too long for the share")
+            << QStringList {"Сервер", "Сервер для тренировок и турниров выходного дня"};
+    }
+    void serverColumnFitsItsNames()
+    {
+        QFETCH(QStringList, names);
+        QFile file(savedServersFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\xEF\xBB\xBF");
+        for (int i = 0; i < names.size(); ++i)
+            file.write((names.at(i) + QStringLiteral("\t127.0.0.1:%1\r\n").arg(1 + i)).toUtf8());
+        file.close();
+        open();
+
+        // What one name needs, as the list's own kind of view measures a column to fit it.
+        const auto needs = [this](const QString& name) {
+            QTreeWidget probe;
+            probe.setFont(list()->font());
+            probe.setHeaderHidden(true);
+            probe.header()->setStretchLastSection(false);
+            probe.setRootIsDecorated(false);
+            auto* item = new QTreeWidgetItem(&probe, {name});
+            item->setCheckState(0, Qt::Unchecked);
+            probe.resizeColumnToContents(0);
+            return probe.columnWidth(0);
+        };
+        const int share = list()->contentsRect().width() / 3;
+        const int width = list()->columnWidth(0);
+        QVERIFY(width <= std::max(62, share));
+        for (const QString& name : names) {
+            QVERIFY2(row(name), qPrintable(name));
+            if (needs(name) <= share)
+                QVERIFY2(width >= needs(name),
+                         qPrintable(QStringLiteral("%1: %2 < %3").arg(name).arg(width).arg(needs(name))));
+            else
+                QCOMPARE(width, share);
+            QPoint at = list()->visualItemRect(row(name)).center();
+            at.setX(width / 2);
+            QHelpEvent hover(QEvent::ToolTip, at, list()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list()->viewport(), &hover);
+            QTRY_VERIFY(QToolTip::isVisible());
+            QVERIFY(QToolTip::text().startsWith(name + QStringLiteral(" (127.0.0.1:")));
+            QToolTip::hideText();
+        }
+        // Every column still in view, side by side.
+        int columns = 0;
+        for (int c = 0; c < list()->columnCount(); ++c)
+            columns += list()->columnWidth(c);
+        QVERIFY(columns <= list()->viewport()->width());
+        QVERIFY(list()->columnWidth(1) >= 64);
+    }
+
+    // The row of the window's own server follows its replies, also with nothing else watched (no
+    // watch tick then redraws the rows); a reply that is not a status table (a cvar asked for in the
+    // raw command box) leaves the player count as the last table had it.
+    void windowServerRowKeepsItsCount_data()
+    {
+        QTest::addColumn<bool>("othersWatched");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("watched, slot count asked") << true << "sv_maxclients";
+        QTest::newRow("watched, another cvar") << true << "sv_privateClients";
+        QTest::newRow("nothing watched, slot count asked") << false << "sv_maxclients";
+    }
+    void windowServerRowKeepsItsCount()
+    {
+        QFETCH(bool, othersWatched);
+        QFETCH(QString, typed);
+        if (!othersWatched) {
+            QFile file(savedServersFile());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(("gamma\t" + gamma->address() + "\r\n").toLatin1());
+        }
+        open();
+        QVERIFY(w->serverWatch().watchers().isEmpty() != othersWatched);
+        enter(w->controls().Server, gamma->address());
+        enter(w->controls().Rconpassword, QStringLiteral("gamma-pw"));
+        QTest::mouseClick(w->controls().Command1, Qt::LeftButton);
+        w->timer1().stop();
+        // Only the window's tick runs when nothing is watched, as in the program.
+        const auto tickOnce = [this, othersWatched] {
+            if (othersWatched) {
+                tick();
+                return;
+            }
+            ms += 1000;
+            w->Timer1_Timer();
+            QTest::qWait(5);
+            (void)QTest::qWaitFor([this] { return !w->queue().headSent(); }, 2000);
+        };
+        const auto ticksUntil = [&](const std::function<bool()>& done, int maxTicks) {
+            for (int i = 0; i < maxTicks && !done(); ++i)
+                tickOnce();
+            return done();
+        };
+        QVERIFY(ticksUntil([this] { return cell("gamma", 3) == QLatin1String("2/20"); }, 30));
+        QVERIFY(ticksUntil([this] { return w->queue().isEmpty(); }, 30));
+        QCOMPARE(cell("gamma", 1), QStringLiteral("window: answering"));
+
+        QStringList shown; // every count the row showed
+        connect(list(), &QTreeWidget::itemChanged, this, [&shown](QTreeWidgetItem* item, int column) {
+            if (column == 3 && item->text(0) == QLatin1String("gamma"))
+                shown << item->text(3);
+        });
+        const int ranBefore = gamma->count(typed.toLatin1());
+        enter(w->controls().Text1, typed);
+        QVERIFY(ticksUntil([&] { return gamma->count(typed.toLatin1()) > ranBefore && w->queue().isEmpty(); }, 5));
+        tickOnce(); // the rows redrawn once more, before the next status poll
+        disconnect(list(), &QTreeWidget::itemChanged, this, nullptr);
+        QVERIFY(
+            w->controls().Main->toPlainText().contains(QStringLiteral("\"%1\" is:").arg(typed), Qt::CaseInsensitive));
+        QCOMPARE(cell("gamma", 3), QStringLiteral("2/20"));
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(u' ')));
     }
 
     void silentServerIsSaidSoWhileOthersArePolled()

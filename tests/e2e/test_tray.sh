@@ -4,7 +4,8 @@
 
 # The notification-area round trip of the real program under a headless desktop with a tray host:
 # minimising hides the window behind a tray icon; a single click does nothing; a double-click, or
-# "Show" in the icon's menu, brings the window back in the view it had, and the icon goes away.
+# "Show" in the icon's menu, brings the window back in the view it had, and the icon goes away;
+# "Quit" there ends the program with its settings saved.
 set -euo pipefail
 
 : "${KELDRIN_BIN:?KELDRIN_BIN must name the keldrin executable}"
@@ -82,4 +83,19 @@ xdotool key --delay 100 Down Return
 back_in_its_view "Show in the tray menu"
 until_ok 50 "the About window is back with the main window" is_viewable "$ABOUT"
 
-echo "test_tray: the window went to the tray and came back twice, in the expanded view ($EXPANDED px wide)"
+# 3. Minimised once more, "Quit", the menu's last item, ends the program as the window's close button
+#    does: with 0, and with the settings saved.
+rm -f "$T/kr3.ini"
+minimise_to_tray
+xdotool mousemove --window "$ICON" 11 11 click 3
+until_ok 50 "the tray menu opens" sh -c "xdotool search --onlyvisible --classname keldrin | grep -vx '$ICON' | grep -q ."
+xdotool key --delay 100 Up Return
+ended() { ! kill -0 "$PID" 2>/dev/null; }
+until_ok 100 "the program ends after Quit in the tray menu" ended
+rc=0
+wait "$PID" || rc=$?
+PID=
+[ "$rc" = 0 ] || fail "keldrin ended with $rc after Quit in the tray menu"
+grep -q '^Server=' "$T/kr3.ini" || fail "Quit in the tray menu did not save the settings"
+
+echo "test_tray: the window went to the tray and came back twice, in the expanded view ($EXPANDED px wide), and Quit there ended it with its settings saved"

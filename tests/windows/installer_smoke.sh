@@ -5,7 +5,7 @@
 # The Windows installer as a user meets it, in a Windows (Wine prefix) of its own: a silent install
 # for the current user, the installed program through the same smoke test as the zip, an upgrade over
 # it with the same installer, then the uninstaller. What the user made (kr3.ini, BAN.txt) must survive
-# the upgrade and the uninstall; the program files, the Start-menu entry and the "Apps & features"
+# the upgrade and the uninstall, and so must the password in Credential Manager; the program files, the Start-menu entry and the "Apps & features"
 # entry must be gone after the uninstall.
 # Usage (inside scripts/with-desktop, from scripts/windows --test):
 #   installer_smoke.sh SETUP_EXE SIMSERVER STANDIN_EXE
@@ -18,8 +18,10 @@ NAME=installer_smoke
 smoke_setup
 
 KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Keldrin'
-install() {
-    wine "$SETUP" /S >/dev/null 2>&1 || fail "the installer failed ($*)"
+install() { # WHAT [/D=FOLDER]
+    local what=$1
+    shift
+    wine "$SETUP" /S "$@" >/dev/null 2>&1 || fail "the installer failed ($what)"
     wineserver -w
 }
 install "first install"
@@ -54,4 +56,20 @@ left=$(cd "$DIR" && find . -type f -iname '*.exe' -o -type f -iname '*.dll' | he
 wine reg query "$KEY" >/dev/null 2>&1 && fail "the Apps & features entry was left"
 cmp -s "$DIR/kr3.ini" "$T/kr3.before" || fail "the uninstaller changed or removed kr3.ini"
 grep -q '^10\.9\.8\.7' "$DIR/BAN.txt" || fail "the uninstaller removed BAN.txt"
-echo "$NAME: installed for the current user, ran, upgraded in place and uninstalled; kr3.ini and BAN.txt kept"
+# The uninstaller's last page says the passwords stay in Credential Manager: they do.
+wine reg query 'HKCU\Software\Wine\Credential Manager' 2>/dev/null | tr -d '\r' | grep -Eqi 'keldrin/[0-9a-f]{8}/RconPassword' ||
+    fail "the Credential Manager entry went with the uninstall, not as its last page says"
+
+echo "$NAME: installed again, into a folder named in Cyrillic" >&2
+# No blank in it: Wine quotes an argument that has one, and the installer takes /D= only unquoted.
+CYRILLIC_W="$LOCALAPPDATA\\Программы\\Keldrin"
+install "into a Cyrillic folder" "/D=$CYRILLIC_W"
+# The Unix side of the name, not through a Wine program's output, whose code page a pipe gets.
+DIR="$(winepath -u "$LOCALAPPDATA" 2>/dev/null)/Программы/Keldrin"
+[ -f "$DIR/keldrin.exe" ] || fail "keldrin.exe is not in $CYRILLIC_W ($DIR)"
+smoke_app "$DIR"
+wine "$DIR/uninstall.exe" /S >/dev/null 2>&1 || fail "the uninstaller failed in $CYRILLIC_W"
+wineserver -w
+[ ! -e "$DIR/keldrin.exe" ] || fail "keldrin.exe was left in $CYRILLIC_W"
+grep -q "^Server=127.0.0.1:" "$DIR/kr3.ini" || fail "the uninstaller removed kr3.ini from $CYRILLIC_W"
+echo "$NAME: installed for the current user, ran, upgraded in place and uninstalled; kr3.ini and BAN.txt kept; installed, ran and uninstalled in a folder named in Cyrillic"

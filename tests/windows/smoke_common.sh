@@ -12,7 +12,9 @@
 # password) and the password in Credential Manager under Keldrin's own name.
 unset WINEPATH WINEQT_PLUGIN_PATH
 export WINEDEBUG=-all
-# Wine takes the ANSI code page from the locale's name; the locale need not be installed here.
+# Wine takes the ANSI code page from the locale's name, and the encoding of Unix file names from the
+# locale itself: a locale that is not installed leaves it with ASCII, and it cannot even start a
+# program from a folder with other letters in its name. smoke_setup makes the locale exist.
 wine() { LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8 command wine "$@"; }
 
 smoke_setup() {
@@ -35,6 +37,17 @@ smoke_setup() {
         exit 1
     }
 
+    # ru_RU.UTF-8 from the system when it is installed, else compiled into the test's folder from the
+    # locales package's sources: nothing on the system changes.
+    if ! locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\{0,1\}8'; then
+        command -v localedef >/dev/null || fail "localedef is missing (Debian's locales package)"
+        mkdir -p "$T/locales"
+        localedef -i ru_RU -f UTF-8 "$T/locales/ru_RU.UTF-8" 2>"$T/localedef.log" ||
+            [ -f "$T/locales/ru_RU.UTF-8/LC_CTYPE" ] || fail "could not make ru_RU.UTF-8: $(cat "$T/localedef.log")"
+        export LOCPATH="$T/locales"
+    fi
+    [ "$(LC_ALL=ru_RU.UTF-8 locale charmap 2>/dev/null)" = UTF-8 ] || fail "the locale ru_RU.UTF-8 does not work"
+
     # A Windows of its own, as on a machine where Keldrin never ran: nothing in Credential Manager.
     export WINEPREFIX="$T/wineprefix"
     wineboot -i >/dev/null 2>&1
@@ -52,8 +65,15 @@ window_named() {
     return 1
 }
 
+# The Credential Manager entries of Keldrin's copies, one name a line.
+credential_entries() {
+    wine reg query 'HKCU\Software\Wine\Credential Manager' 2>/dev/null | tr -d '\r' |
+        grep -Eio 'keldrin/[0-9a-f]{8}/RconPassword' | sort -u || true
+}
+
 smoke_app() {
-    local DIR=$1
+    local DIR=$1 entries_before
+    entries_before=$(credential_entries)
     PASSWORD=s3cret-zip
     "$SIM" --port 0 --password "$PASSWORD" --players 6 --seed 3 --verbose >"$T/sim.out" 2>"$T/sim.log" &
     SIMPID=$!
@@ -116,7 +136,8 @@ smoke_app() {
     KPID=
     grep -q "^Server=127.0.0.1:$PORT" "$DIR/kr3.ini" || fail "kr3.ini was not kept"
     grep -qa "$PASSWORD" "$DIR"/*.ini "$DIR"/*.txt 2>/dev/null && fail "the password is in a file"
-    wine reg query 'HKCU\Software\Wine\Credential Manager' 2>/dev/null | tr -d '\r' | grep -Eqi 'keldrin/[0-9a-f]{8}/RconPassword' ||
+    # A copy's entries are named after its folder: one more entry, whatever copies ran before.
+    [ -n "$(comm -13 <(printf '%s\n' "$entries_before") <(credential_entries))" ] ||
         fail "no Credential Manager entry named keldrin/<this folder>/RconPassword"
     kill "$SIMPID" 2>/dev/null || true
     SIMPID=

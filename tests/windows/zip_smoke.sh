@@ -4,7 +4,8 @@
 
 # The Windows zip as a user meets it: unpacked into an empty folder and started under Wine with a
 # Cyrillic ANSI code page (1251, where U+00FF has no byte 0xFF), with nothing else on the DLL path;
-# then the smoke test of smoke_common.sh.
+# then the smoke test of smoke_common.sh, once from a folder with a Latin name and once from one
+# named in Cyrillic.
 # Usage (inside scripts/with-desktop, from scripts/windows --test):
 #   zip_smoke.sh ZIP SIMSERVER STANDIN_EXE   (the simulated server built for Linux)
 set -euo pipefail
@@ -20,4 +21,11 @@ mkdir "$T/unpacked"
 APP=$(find "$T/unpacked" -name keldrin.exe | head -1)
 [ -n "$APP" ] || fail "no keldrin.exe in the zip"
 smoke_app "$(dirname "$APP")"
-echo "zip_smoke: unpacked zip ran under code page 1251, the server accepted its requests, F1 in the game ran its script, kr3.ini and the credential were kept"
+echo "$NAME: once more, from a folder named in Cyrillic" >&2
+# Unpacked afresh, the program's own folder renamed.
+CYRILLIC="$T/Мои сервера МОН"
+mkdir "$T/again"
+(cd "$T/again" && unzip -q "$ZIP")
+mv "$(dirname "$(find "$T/again" -name keldrin.exe | head -1)")" "$CYRILLIC"
+smoke_app "$CYRILLIC"
+echo "zip_smoke: unpacked zip ran under code page 1251 from a Latin and a Cyrillic folder name, the server accepted its requests, F1 in the game ran its script, kr3.ini and the credential were kept"
