@@ -112,6 +112,7 @@ void Form1::setupShell()
     connect(trayIcon, &TrayIcon::restoreRequested, this, [this] { RestoreFromTray(); });
     connect(ui->PlayerRecords, &QPushButton::clicked, this, [this] { PlayerRecords_Click(); });
     connect(trayIcon, &TrayIcon::recordsRequested, this, [this] { PlayerRecords_Click(); });
+    connect(trayIcon, &TrayIcon::teamRequested, this, [this] { TeamDatabase_Click(); });
 }
 
 void Form1::Command3_Click()
@@ -159,7 +160,8 @@ void Form1::PlayerRecords_Click()
 {
     if (!m_recordsWindow)
         m_recordsWindow = new PlayerRecordsWindow(
-            playerRecords(), [this](const QString& entry) { return addBan(entry); }, this);
+            playerRecords(), [this](const QString& entry) { return addBan(entry); }, this,
+            [this] { return teamDatabase(); });
     bringBack(m_recordsWindow);
 }
 

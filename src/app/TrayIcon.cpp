@@ -36,6 +36,8 @@ TrayIcon::TrayIcon(QWidget* window)
     TrayShow->setObjectName(QStringLiteral("TrayShow"));
     TrayRecords = TrayMenu->addAction(QStringLiteral("Player records"));
     TrayRecords->setObjectName(QStringLiteral("TrayRecords"));
+    TrayTeam = TrayMenu->addAction(QStringLiteral("Team database"));
+    TrayTeam->setObjectName(QStringLiteral("TrayTeam"));
     m_icon->setContextMenu(TrayMenu);
     m_noticeOver = new QTimer(this);
     m_noticeOver->setSingleShot(true);
@@ -47,6 +49,7 @@ TrayIcon::TrayIcon(QWidget* window)
 
     connect(TrayShow, &QAction::triggered, this, &TrayIcon::restoreRequested);
     connect(TrayRecords, &QAction::triggered, this, &TrayIcon::recordsRequested);
+    connect(TrayTeam, &QAction::triggered, this, &TrayIcon::teamRequested);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
             Q_EMIT restoreRequested();

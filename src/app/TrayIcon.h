@@ -16,8 +16,8 @@ class QWidget;
 namespace keldrin {
 
 /// The main window's icon in the notification area, with the tip "Keldrin" and the pop-up menu
-/// TrayMenu holding "Show" (TrayShow) and "Player records" (TrayRecords). A left double-click or
-/// "Show" asks for the window back through restoreRequested(); a single left click does nothing.
+/// TrayMenu holding "Show" (TrayShow), "Player records" (TrayRecords) and "Team database" (TrayTeam). A left
+/// double-click or "Show" asks for the window back through restoreRequested(); a single left click does nothing.
 class TrayIcon : public QObject
 {
     Q_OBJECT
@@ -42,10 +42,12 @@ public:
     QMenu* TrayMenu = nullptr;
     QAction* TrayShow = nullptr;
     QAction* TrayRecords = nullptr;
+    QAction* TrayTeam = nullptr;
 
 Q_SIGNALS:
     void restoreRequested();
     void recordsRequested();
+    void teamRequested();
     /// A notification was shown (tests follow it: the desktop's notification is out of their reach).
     void notified(const QString& title, const QString& text);
 
