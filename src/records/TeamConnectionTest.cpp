@@ -41,8 +41,9 @@ void TeamConnectionTest::run(const QString& connection, const QString& password)
         thread->quit();
     };
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(worker, &TeamWorker::opened, worker, over);
-    connect(worker, &TeamWorker::failed, worker, over);
+    // Queued: the connection is closed once open() has returned and let go of it.
+    connect(worker, &TeamWorker::opened, worker, over, Qt::QueuedConnection);
+    connect(worker, &TeamWorker::failed, worker, over, Qt::QueuedConnection);
     connect(worker, &TeamWorker::opened, this, [this] {
         answer(true,
                QStringLiteral("Connected: the team database answers, this user may use it, and its tables are "
