@@ -13,6 +13,7 @@
 #include "PostgresServer.h"
 #include "RecordingSimServer.h"
 #include "TeamDatabaseWindow.h"
+#include "TrayIcon.h"
 #include "WindowTicks.h"
 #include "platform/fake/FakePlatform.h"
 #include "records/PlayerRecords.h"
@@ -21,14 +22,17 @@
 #include "settings/FolderCredentialStore.h"
 #include "settings/PrivateProfile.h"
 
+#include <QAction>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -315,6 +319,13 @@ private Q_SLOTS:
         open(*a);
         QTRY_VERIFY_WITH_TIMEOUT(online(*a), kNetworkMs);
         TeamDatabaseWindow* team = openTeam(*a);
+        // The notification area icon's item brings the same window.
+        team->close();
+        QAction* item = a->w->tray().icon()->contextMenu()->actions().at(2);
+        QCOMPARE(item->text(), QStringLiteral("Team database"));
+        item->trigger();
+        QCOMPARE(a->w->teamWindow(), team);
+        QVERIFY(team->isVisible());
         QCOMPARE(part<QLineEdit>(team, "TeamConnection")->text(), connection);
         QCOMPARE(part<QLineEdit>(team, "TeamAdmin")->text(), QStringLiteral("Ann"));
 
