@@ -3,24 +3,25 @@
 
 #include "Form1.h"
 
-#include "link/RconDatagram.h"
-#include "Form1Replies.h"
-#include "link/RconLink.h"
-#include "session/ServerSession.h"
-#include "link/SendQueue.h"
-#include "session/ServerWatch.h"
-#include "platform/Platform.h"
 #include "Form1Controls.h"
+#include "Form1Replies.h"
 #include "PlayerRecordsWindow.h"
+#include "TeamDatabaseWindow.h"
+#include "link/RconDatagram.h"
+#include "link/RconLink.h"
+#include "link/SendQueue.h"
+#include "platform/Platform.h"
+#include "session/ServerSession.h"
+#include "session/ServerWatch.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QHeaderView>
-#include <algorithm>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 namespace keldrin {
 
@@ -110,6 +111,7 @@ Form1::Form1(Platform& platform, const QString& settingsFolder, QWidget* parent,
     setupShell();
     setupSettings();
     setupRecords();
+    setupTeam();
     // The columns take exactly the widths they are given: the ID column is narrower than the style's
     // smallest section, and the IP column does not stretch to the list's edge.
     ui->ListView1->header()->setMinimumSectionSize(1);
@@ -193,7 +195,8 @@ bool Form1::event(QEvent* event)
     // The folded window is on the screen: the panel is built in the next turn of the event loop.
     if (event->type() == QEvent::Paint && !m_panelBuilt && !m_panelQueued) {
         m_panelQueued = true;
-        QMetaObject::invokeMethod(this, [this] { buildPanel(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { buildPanel(); }, Qt::QueuedConnection);
     }
     return handled;
 }
@@ -239,6 +242,8 @@ void Form1::closeEvent(QCloseEvent* event)
     // It goes with the main window, and a note typed there and not yet saved is saved as it closes.
     if (PlayerRecordsWindow* records = recordsWindow())
         records->close();
+    if (QWidget* team = teamWindow())
+        team->close();
     Form_Unload();
     event->accept();
 }

@@ -8,12 +8,13 @@
 #include "link/LinkMonitor.h"
 #include "link/WindowState.h"
 #include "settings/SavedServers.h"
+#include "settings/TeamSettings.h"
 
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <initializer_list>
@@ -228,6 +229,30 @@ public:
     class PlayerRecords* playerRecords() { return m_records; }
     // (end)
 
+    // --- a team's shared database (Form1_team.cpp)
+    /// The team database set in kr3.ini's [Team] section; nullptr when none is (everything stays local).
+    class TeamDatabase* teamDatabase() const { return m_team; }
+    /// The saved connection string and administrator (the administrator defaults to the system user).
+    QString teamConnection() const;
+    QString teamAdmin() const;
+    /// The team database's password as this run knows it (from the store, or typed at Save).
+    QString teamPassword() const { return m_teamPassword; }
+    bool teamPasswordPending() const { return m_teamPasswordPending; }
+    /// Saves a team database: [Team] in kr3.ini, the password in the credential store, and uses it from
+    /// now on (an empty connection string turns it off). Gives why it was not saved, or empty; a
+    /// password the store would not take is kept for the run, and notice says so.
+    QString saveTeam(const QString& connection, const QString& admin, const QString& password, QString* notice);
+    /// The Team database window, one at a time; brought to front when it is open.
+    void TeamDatabase_Click();
+    class TeamDatabaseWindow* teamWindow() const;
+    /// The ban entries of the team's list that every session enforces beside BAN.txt's.
+    QStringList teamBanEntries() const;
+    /// Removes a ban from the team's list (for every copy) and from this copy's ban list.
+    void removeTeamBan(const QString& entry);
+    /// One tick of the team database (connecting, retrying, sending, the ban check).
+    void teamTick();
+    // (end)
+
     // --- watched servers and the servers panel (Form1_watch.cpp)
     class ServerWatch& serverWatch() { return *m_watch; }
     /// A row's check box: the server is watched or not from now on.
@@ -257,6 +282,13 @@ private:
     void setupShell();
     void setupSettings();
     void setupRecords();
+    void setupTeam();
+    /// Starts (or stops, for an empty connection string) the team database of m_teamSettings.
+    void applyTeam();
+    void teamStateChanged(int state, const QString& problem);
+    /// Adds entry to the team's list too when there is one and it lacks it; true when it was added.
+    bool shareBan(const QString& entry, QString* problem = nullptr);
+    void teamPasswordAnswered(const std::optional<QString>& value, const QString& error);
     void maskPasswordBoxes();
     /// Fills the panel's controls with what LoadSettings read for them before they existed.
     void applyPanelSettings();
@@ -410,6 +442,14 @@ private:
     QWidget* m_rememberPanel = nullptr;
     class ServerWatch* m_watch = nullptr; // owned; deleted first, while the controls it updates are there
     class PlayerRecords* m_records = nullptr; // owned as a child QObject; outlives m_watch, which records into it
+    class TeamDatabase* m_team = nullptr; // owned as a child QObject, made only when a team database is set
+    TeamSettings m_teamSettings;
+    QString m_teamPassword; // in memory only
+    bool m_teamPasswordPending = false; // asked of the store, not answered yet
+    QTimer* m_teamTimer = nullptr;
+    int m_teamState = 0; // TeamDatabase::State, as last said
+    QString m_teamWords; // what the state line adds about the team database; empty for nothing
+    QPointer<class TeamDatabaseWindow> m_teamWindow; // owned by this window as its child
     bool m_showingServers = false; // the program itself is filling the servers list
     // (end)
 };

@@ -166,8 +166,10 @@ void Form1::mnuKick_Click()
 
 void Form1::mnuBAN_Click()
 {
-    if (QTreeWidgetItem* row = chosenPlayerRow(tr("not banned")))
+    if (QTreeWidgetItem* row = chosenPlayerRow(tr("not banned"))) {
         ui->Bans->addItem(row->text(3));
+        shareBan(row->text(3));
+    }
 }
 
 void Form1::Bans_MouseUp(Qt::MouseButton button, const QPoint& globalPos)
@@ -178,7 +180,12 @@ void Form1::Bans_MouseUp(Qt::MouseButton button, const QPoint& globalPos)
 
 void Form1::mnuUnban_Click()
 {
-    removeSelected(ui->Bans);
+    // A ban this copy shared goes from the team's list too.
+    if (const QList<QListWidgetItem*> selected = ui->Bans->selectedItems();
+        !selected.isEmpty() && teamBanEntries().contains(selected.first()->text(), Qt::CaseInsensitive))
+        removeTeamBan(selected.first()->text());
+    else
+        removeSelected(ui->Bans);
 }
 
 } // namespace keldrin

@@ -3,8 +3,8 @@
 
 #include "Form1.h"
 
-#include "settings/FolderCredentialStore.h"
 #include "Form1Controls.h"
+#include "settings/FolderCredentialStore.h"
 
 #include <QFileInfo>
 
@@ -18,6 +18,7 @@ void Form1::setupAdditions()
     setupWatch();
     setupBanEntry();
     setupCopy();
+    connect(ui->TeamDatabase, &QPushButton::clicked, this, &Form1::TeamDatabase_Click);
 }
 
 void Form1::loadAdditions()

@@ -68,12 +68,21 @@ QString Form1::addBan(const QString& entry)
 {
     buildPanel();
     const BanEntryCheck check = checkBanEntry(entry);
-    QString problem = check.problem;
-    if (problem.isEmpty() && !ui->Bans->findItems(check.entry, Qt::MatchFixedString).isEmpty())
-        problem = tr("already there");
-    if (problem.isEmpty())
+    if (!check.problem.isEmpty())
+        return check.problem;
+    bool added = false;
+    if (ui->Bans->findItems(check.entry, Qt::MatchFixedString).isEmpty()) {
         ui->Bans->addItem(check.entry);
-    return problem;
+        added = true;
+    }
+    // Also when BAN.txt had it already: the team's list may not.
+    QString teamProblem;
+    if (shareBan(check.entry, &teamProblem))
+        added = true;
+    if (!added)
+        return teamProblem.isEmpty() ? tr("already there")
+                                     : tr("already there; not on the team list: %1").arg(teamProblem);
+    return {};
 }
 
 void Form1::setupCopy()

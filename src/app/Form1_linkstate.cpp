@@ -67,7 +67,10 @@ QString Form1::playerListToolTip(const QPoint& at)
 
 void Form1::showLinkState()
 {
-    const QString text = linkMonitor().text();
+    QString text = linkMonitor().text();
+    // The team database is said on a line of its own, below the server's state.
+    if (!m_teamWords.isEmpty())
+        text += u'\n' + m_teamWords.at(0).toUpper() + m_teamWords.mid(1);
     if (text != m_shownLinkText) {
         m_shownLinkText = text;
         ui->LinkState->setText(text);

@@ -3,14 +3,14 @@
 
 #include "Form1.h"
 
+#include "Form1Controls.h"
 #include "Form1Replies.h"
 #include "MessageBox.h"
 #include "link/RconLink.h"
-#include "session/ServerSession.h"
 #include "link/SendQueue.h"
 #include "platform/Platform.h"
 #include "players/CommandText.h"
-#include "Form1Controls.h"
+#include "session/ServerSession.h"
 
 #include <QDateTime>
 #include <QScopedValueRollback>
@@ -52,7 +52,8 @@ QStringList Form1Replies::bans()
     entries.reserve(list->count());
     for (int i = 0; i < list->count(); ++i)
         entries.append(list->item(i)->text());
-    return entries;
+    // The team's list is enforced beside BAN.txt's, never written into it.
+    return entries + m_window.teamBanEntries();
 }
 
 void Form1Replies::showUserInfo(const QString& dump)

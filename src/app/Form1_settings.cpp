@@ -3,6 +3,7 @@
 
 #include "Form1.h"
 
+#include "Form1Controls.h"
 #include "MessageBox.h"
 #include "platform/Platform.h"
 #include "session/ServerSession.h"
@@ -11,7 +12,6 @@
 #include "settings/PasswordKeeper.h"
 #include "settings/PrivateProfile.h"
 #include "settings/SettingKeys.h"
-#include "Form1Controls.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -193,6 +193,14 @@ void Form1::startPasswordReads()
             });
     }
     startSavedServerReads();
+    if (m_teamPasswordPending) {
+        m_credentials->readLater(
+            QLatin1String(TeamSettings::kTeamPasswordKey),
+            [window = QPointer<Form1>(this)](const std::optional<QString>& value, const QString& error) {
+                if (window)
+                    window->teamPasswordAnswered(value, error);
+            });
+    }
 }
 
 bool Form1::passwordsPending() const
@@ -255,13 +263,12 @@ void Form1::runWaitingActions()
         const WaitingAction waiting = m_waitingForPasswords.takeAt(i);
         if (!waiting.address.isEmpty() && !waiting.session) {
             // Its server was left and let go meanwhile, with the lines queued for it.
-            appendConsoleLine(tr("Not sent to %1: the window left that server before the passwords came")
-                                  .arg(waiting.address));
+            appendConsoleLine(
+                tr("Not sent to %1: the window left that server before the passwords came").arg(waiting.address));
             continue;
         }
-        const QScopedValueRollback target(m_queueFor,
-                                          waiting.session && waiting.session != m_session ? waiting.session.data()
-                                                                                          : nullptr);
+        const QScopedValueRollback target(
+            m_queueFor, waiting.session && waiting.session != m_session ? waiting.session.data() : nullptr);
         waiting.action();
         if (m_unloaded)
             return;

@@ -115,6 +115,7 @@ void Form1::setupShell()
     connect(ui->PlayerRecords, &QPushButton::clicked, this, [this] { PlayerRecords_Click(); });
     connect(trayIcon, &TrayIcon::recordsRequested, this, [this] { PlayerRecords_Click(); });
     connect(trayIcon, &TrayIcon::quitRequested, this, [this] { QuitFromTray(); });
+    connect(trayIcon, &TrayIcon::teamRequested, this, [this] { TeamDatabase_Click(); });
 }
 
 void Form1::Command3_Click()
@@ -162,7 +163,8 @@ void Form1::PlayerRecords_Click()
 {
     if (!m_recordsWindow)
         m_recordsWindow = new PlayerRecordsWindow(
-            playerRecords(), [this](const QString& entry) { return addBan(entry); }, this);
+            playerRecords(), [this](const QString& entry) { return addBan(entry); }, this,
+            [this] { return teamDatabase(); });
     bringBack(m_recordsWindow);
 }
 

@@ -4,6 +4,7 @@
 #include "PlayerRecordsWindow.h"
 
 #include "records/RecordText.h"
+#include "records/TeamDatabase.h"
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
@@ -101,10 +102,11 @@ private:
     QList<PlayerRecord> m_records;
 };
 
-PlayerRecordsWindow::PlayerRecordsWindow(PlayerRecords* records, Ban addBan, QWidget* parent)
+PlayerRecordsWindow::PlayerRecordsWindow(PlayerRecords* records, Ban addBan, QWidget* parent, Team team)
     : QWidget(parent, Qt::Window)
     , m_records(records)
     , m_ban(std::move(addBan))
+    , m_team(std::move(team))
 {
     setObjectName(QStringLiteral("PlayerRecordsWindow"));
     setWindowTitle(tr("Player records - Keldrin"));
@@ -264,23 +266,66 @@ void PlayerRecordsWindow::showProblem()
         problem = m_records->problem();
     m_problem->setText(problem);
     m_problem->setVisible(!problem.isEmpty());
-    m_search->setEnabled(m_records && m_records->isOpen());
+    m_search->setEnabled((m_records && m_records->isOpen()) || (m_team && m_team()));
     showSelected();
 }
 
 void PlayerRecordsWindow::searchNow()
 {
     m_typingPause.stop();
-    const qint64 selectedId = selectedRecord() ? selectedRecord()->id : 0;
+    TeamDatabase* team = m_team ? m_team() : nullptr;
+    if (!team) {
+        m_request = 0;
+        searchHere();
+        return;
+    }
+    if (team != m_searched) {
+        if (m_searched)
+            m_searched->disconnect(this);
+        m_searched = team;
+        connect(team, &TeamDatabase::searchFinished, this, &PlayerRecordsWindow::teamFound);
+    }
+    // The team's records come from its worker thread; the table keeps what it shows until they do.
+    m_request = team->search(m_search->text(), kShownRecords);
+    m_count->setText(tr("searching the team database..."));
+}
+
+void PlayerRecordsWindow::searchHere()
+{
     qint64 total = 0;
     QList<PlayerRecord> found;
     if (m_records && m_records->isOpen())
         found = m_records->search(m_search->text(), kShownRecords, &total);
-    m_found->setRecords(found);
+    showFound(found, total);
     m_count->setText(m_records && m_records->isOpen() ? foundText(total, int(found.size())) : QString());
-    // The record chosen before stays chosen when the new search finds it too.
-    for (int row = 0; selectedId && row < found.size(); ++row) {
-        if (found.at(row).id == selectedId) {
+}
+
+void PlayerRecordsWindow::teamFound(int request, const QList<PlayerRecord>& found, qint64 total, const QString& problem)
+{
+    // Only the newest search's answer: typing on makes the older ones stale.
+    if (request != m_request)
+        return;
+    m_request = 0;
+    if (problem.isEmpty()) {
+        showFound(found, total);
+        m_count->setText(tr("%1 in the team database").arg(foundText(total, int(found.size()))));
+        return;
+    }
+    // The team database went away: this machine's own records, with a word.
+    searchHere();
+    m_count->setText(tr("%1 on this machine: %2").arg(m_count->text(), problem));
+}
+
+void PlayerRecordsWindow::showFound(const QList<PlayerRecord>& found, qint64)
+{
+    const PlayerRecord* before = selectedRecord();
+    const PlayerRecord chosen = before ? *before : PlayerRecord {};
+    m_found->setRecords(found);
+    // The record chosen before stays chosen when the new search finds it too (the team's records have
+    // no id here: they are matched by name, address and server).
+    for (int row = 0; before && row < found.size(); ++row) {
+        const PlayerRecord& r = found.at(row);
+        if (chosen.id ? r.id == chosen.id : r.name == chosen.name && r.ip == chosen.ip && r.server == chosen.server) {
             m_table->selectRow(row);
             break;
         }

@@ -21,6 +21,7 @@ class QTableView;
 namespace keldrin {
 
 class FoundRecords;
+class TeamDatabase;
 
 /// The Player records window: a search over every player seen on every server, the names and
 /// addresses that go with the one chosen, its note and its watch mark, and a ban of its address or
@@ -32,9 +33,11 @@ class PlayerRecordsWindow : public QWidget
 public:
     /// Adds an entry to the ban list as the ban box does; gives why it was refused, or empty.
     using Ban = std::function<QString(const QString& entry)>;
+    /// The team database to search instead of this machine's records, or null for none.
+    using Team = std::function<TeamDatabase*()>;
 
     /// records may be null (no store: the window says records are off).
-    PlayerRecordsWindow(PlayerRecords* records, Ban addBan, QWidget* parent);
+    PlayerRecordsWindow(PlayerRecords* records, Ban addBan, QWidget* parent, Team team = {});
     ~PlayerRecordsWindow() override;
 
     /// The search in the box, at once rather than when the typing pauses.
@@ -49,6 +52,9 @@ protected:
 private:
     void showProblem();
     void showSelected();
+    void showFound(const QList<PlayerRecord>& found, qint64 total);
+    void teamFound(int request, const QList<PlayerRecord>& found, qint64 total, const QString& problem);
+    void searchHere();
     void searchFor(const QListWidgetItem* item);
     void saveNote();
     void watchClicked(bool watched);
@@ -58,6 +64,9 @@ private:
 
     QPointer<PlayerRecords> m_records;
     Ban m_ban;
+    Team m_team;
+    QPointer<TeamDatabase> m_searched; // the team database whose answers the window follows
+    int m_request = 0; // the team search whose answer is awaited; 0 for none
     QTimer m_typingPause;
     FoundRecords* m_found = nullptr;
     QLineEdit* m_search = nullptr;

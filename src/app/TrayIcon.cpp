@@ -36,6 +36,8 @@ TrayIcon::TrayIcon(QWidget* window)
     TrayShow->setObjectName(QStringLiteral("TrayShow"));
     TrayRecords = TrayMenu->addAction(QStringLiteral("Player records"));
     TrayRecords->setObjectName(QStringLiteral("TrayRecords"));
+    TrayTeam = TrayMenu->addAction(QStringLiteral("Team database"));
+    TrayTeam->setObjectName(QStringLiteral("TrayTeam"));
     TrayQuit = TrayMenu->addAction(QStringLiteral("Quit"));
     TrayQuit->setObjectName(QStringLiteral("TrayQuit"));
     m_icon->setContextMenu(TrayMenu);
@@ -49,6 +51,7 @@ TrayIcon::TrayIcon(QWidget* window)
 
     connect(TrayShow, &QAction::triggered, this, &TrayIcon::restoreRequested);
     connect(TrayRecords, &QAction::triggered, this, &TrayIcon::recordsRequested);
+    connect(TrayTeam, &QAction::triggered, this, &TrayIcon::teamRequested);
     connect(TrayQuit, &QAction::triggered, this, &TrayIcon::quitRequested);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)

@@ -16,9 +16,10 @@ class QWidget;
 namespace keldrin {
 
 /// The main window's icon in the notification area, with the tip "Keldrin" and the pop-up menu
-/// TrayMenu holding "Show" (TrayShow), "Player records" (TrayRecords) and "Quit" (TrayQuit). A left
-/// double-click or "Show" asks for the window back through restoreRequested(), "Quit" for the
-/// program's end through quitRequested(); a single left click does nothing.
+/// TrayMenu holding "Show" (TrayShow), "Player records" (TrayRecords), "Team database" (TrayTeam) and
+/// "Quit" (TrayQuit). A left double-click or "Show" asks for the window back through
+/// restoreRequested(), "Quit" for the program's end through quitRequested(); a single left click
+/// does nothing.
 class TrayIcon : public QObject
 {
     Q_OBJECT
@@ -43,11 +44,13 @@ public:
     QMenu* TrayMenu = nullptr;
     QAction* TrayShow = nullptr;
     QAction* TrayRecords = nullptr;
+    QAction* TrayTeam = nullptr;
     QAction* TrayQuit = nullptr;
 
 Q_SIGNALS:
     void restoreRequested();
     void recordsRequested();
+    void teamRequested();
     void quitRequested();
     /// A notification was shown (tests follow it: the desktop's notification is out of their reach).
     void notified(const QString& title, const QString& text);

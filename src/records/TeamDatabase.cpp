@@ -522,4 +522,26 @@ int TeamDatabase::pendingCount() const
     return d->pending;
 }
 
+QString teamStateWords(TeamDatabase::State before, TeamDatabase::State now, const QString& problem)
+{
+    using State = TeamDatabase::State;
+    if (now == State::Unreachable) {
+        QString why = problem;
+        for (const QLatin1String lead : {QLatin1String("the team database cannot be reached: "),
+                                         QLatin1String("the team database cannot be reached")}) {
+            if (why.startsWith(lead)) {
+                why = why.mid(lead.size());
+                break;
+            }
+        }
+        return why.isEmpty() ? QStringLiteral("team database cannot be reached")
+                             : QStringLiteral("team database cannot be reached: ") + why;
+    }
+    if (now == State::Online && before == State::Unreachable)
+        return QStringLiteral("team database reached again");
+    if (now == State::Online && before != State::Online)
+        return QStringLiteral("team database connected");
+    return {};
+}
+
 } // namespace keldrin

@@ -130,4 +130,9 @@ private:
     std::unique_ptr<Private> d;
 };
 
+/// What the state line and the Servers log say when the team database goes from `before` to `now`:
+/// "team database cannot be reached: <why>" when it is lost (or lost for another reason), "team database
+/// reached again" when it comes back, "team database connected" the first time; empty otherwise.
+QString teamStateWords(TeamDatabase::State before, TeamDatabase::State now, const QString& problem);
+
 } // namespace keldrin

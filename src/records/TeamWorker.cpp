@@ -241,8 +241,12 @@ void TeamWorker::checkBans(bool force)
         return lost();
     QList<TeamBan> bans;
     while (query.next()) {
-        bans.append(TeamBan {query.value(0).toString(), query.value(1).toString(), query.value(2).toDateTime().toUTC(),
-                             query.value(3).toString()});
+        // Cut to what a copy ever writes; an entry cut so ends in a character no address has.
+        QString entry = query.value(0).toString();
+        if (entry.size() > 64)
+            entry = entry.left(63) + QChar(0x2026);
+        bans.append(TeamBan {entry, storable(query.value(1).toString(), 64), query.value(2).toDateTime().toUTC(),
+                             storable(query.value(3).toString(), 500)});
     }
     m_banVersion = version;
     Q_EMIT bansRead(bans);
@@ -372,9 +376,10 @@ void TeamWorker::search(int request, const QString& plain, const QString& ip, co
     qint64 total = 0;
     while (query.next()) {
         PlayerRecord record;
-        record.name = query.value(0).toString();
-        record.ip = query.value(1).toString();
-        record.server = query.value(2).toString();
+        // Cut to what a copy ever writes: any member can write rows of any size into the tables.
+        record.name = storable(query.value(0).toString(), 256);
+        record.ip = storable(query.value(1).toString(), 64);
+        record.server = storable(query.value(2).toString(), 256);
         record.firstSeen = query.value(3).toDateTime().toUTC();
         record.lastSeen = query.value(4).toDateTime().toUTC();
         record.tables = query.value(5).toLongLong();

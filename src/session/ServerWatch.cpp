@@ -5,6 +5,7 @@
 
 #include "link/RconDatagram.h"
 #include "records/PlayerRecords.h"
+#include "records/TeamDatabase.h"
 
 #include <QHostAddress>
 #include <algorithm>
@@ -66,8 +67,14 @@ ServerSession* ServerWatch::make()
             Q_EMIT serverChanged(session->name());
     });
     connect(session, &ServerSession::tableRead, this, [this, session](const QString& table) {
+        if (!m_records && !m_team)
+            return;
+        const QList<SeenPlayer> players = recordedPlayers(table);
+        const QDateTime at = m_clock();
         if (m_records)
-            m_records->recordTable(recordName(session), recordedPlayers(table), m_clock());
+            m_records->recordTable(recordName(session), players, at);
+        if (m_team)
+            m_team->recordTable(recordName(session), players, at);
     });
     // A name is known to be another spelling of a server only once it is looked up.
     connect(&session->socket(), &RconLink::aimed, this, &ServerWatch::checkDuplicates, Qt::QueuedConnection);

@@ -17,6 +17,7 @@ namespace keldrin {
 
 class PlayerRecords;
 class ReplyHost;
+class TeamDatabase;
 
 /// Every server Keldrin talks to, one ServerSession each: the watched saved servers and the one the
 /// window shows. One server is one session however its address is spelled. One timer drives every
@@ -42,6 +43,9 @@ public:
     /// Not owned: it must outlive the watch, or be set to nullptr first.
     void setRecords(PlayerRecords* records) { m_records = records; }
     PlayerRecords* records() const { return m_records; }
+    /// Where every session also writes its whole status tables when a team database is set; nullptr
+    /// for none. Not owned, as with the records.
+    void setTeam(TeamDatabase* team) { m_team = team; }
     /// The server as its records name it: its saved name, else host:port.
     QString recordName(const ServerSession* session) const;
 
@@ -107,6 +111,7 @@ private:
     bool m_stopped = false;
     RconLink::HostLookup m_lookup;
     PlayerRecords* m_records = nullptr;
+    TeamDatabase* m_team = nullptr;
     QList<SavedServer> m_saved; // as last followed: the names of the servers the window goes to
     QList<ServerSession*> m_sessions; // owned: the watched ones in the order of the saved servers, then the rest
     ServerSession* m_shown = nullptr;

@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "Form1.h"
+#include "Form1Controls.h"
 #include "TrayIcon.h"
 #include "frmAbout.h"
 #include "platform/fake/FakePlatform.h"
-#include "Form1Controls.h"
 #include "ui_frmAbout.h"
 
 #include <QAction>
@@ -256,10 +256,11 @@ private Q_SLOTS:
         QMenu* menu = icon->contextMenu();
         QVERIFY(menu);
         QCOMPARE(menu->objectName(), QStringLiteral("TrayMenu"));
-        QCOMPARE(menu->actions().size(), 3);
+        QCOMPARE(menu->actions().size(), 4);
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Show"));
         QCOMPARE(menu->actions().first()->objectName(), QStringLiteral("TrayShow"));
         QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("Player records"));
+        QCOMPARE(menu->actions().at(2)->text(), QStringLiteral("Team database"));
 
         if (byMenu)
             clickTrayItem(menu, menu->actions().first());

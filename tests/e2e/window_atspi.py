@@ -9,12 +9,15 @@ usage: window_atspi.py STEP [ARG...]
   press NAME [DESCRIPTION]  presses a push button or a check box (the one so described, when
                             several share the name)
   wait-describe NAME TEXT   waits up to 20 s until that description starts with TEXT
+  wait-describe-has NAME TEXT  waits up to 30 s until that description holds TEXT
   wait-text NAME TEXT       waits up to 30 s until that control shows TEXT: in its text, or as the
                             whole text of one of its items (a list's cell)
   wait-shown TEXT           waits up to 20 s until any of the program's windows shows a text that
                             starts with TEXT (a message box's, say)
-Each step waits up to 15 s for the control to appear.
+Each step waits up to 15 s for the control to appear. With several copies running, KELDRIN_ATSPI_PID
+names the process of the one to drive.
 """
+import os
 import sys
 import time
 
@@ -22,9 +25,14 @@ import pyatspi
 
 
 def app():
+    # With several copies running, KELDRIN_ATSPI_PID names the one to drive.
+    pid = os.environ.get("KELDRIN_ATSPI_PID")
     for a in pyatspi.Registry.getDesktop(0):
-        if a is not None and a.name == "keldrin":
-            return a
+        try:
+            if a is not None and a.name == "keldrin" and (not pid or a.get_process_id() == int(pid)):
+                return a
+        except Exception:
+            continue
     return None
 
 
@@ -92,6 +100,15 @@ def main():
                 return
             time.sleep(0.2)
         sys.exit("%s says %r, not %r" % (args[0], text, args[1]))
+    elif step == "wait-describe-has":
+        end = time.time() + 30.0
+        text = ""
+        while time.time() < end:
+            text = wait_for(named(args[0]), args[0]).description
+            if args[1] in text:
+                return
+            time.sleep(0.3)
+        sys.exit("%s says %r, without %r" % (args[0], text, args[1]))
     elif step == "wait-text":
         end = time.time() + 30.0
         while time.time() < end:
