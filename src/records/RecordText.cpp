@@ -5,6 +5,8 @@
 
 #include <QHostAddress>
 
+#include <algorithm>
+
 namespace keldrin {
 
 namespace {
@@ -66,6 +68,11 @@ QString banRangeOf(const QString& ip)
     // An IPv4 address written as IPv6 (::ffff:10.1.2.3): its first four groups are every such
     // address, and the ban list takes no range with a '.' after a ':'.
     if (ip.contains(u'.'))
+        return {};
+    // Four zero groups are the network ::/64, that of every IPv4 address written as IPv6 (also in
+    // hex, ::ffff:a01:203): its range would ban every IPv4 player of a server that writes them so.
+    const Q_IPV6ADDR groups = address.toIPv6Address();
+    if (std::all_of(groups.c, groups.c + 8, [](quint8 byte) { return byte == 0; }))
         return {};
     // The ban list compares the text as the server writes it. Written in full, the first four groups
     // are the text up to the fourth ':'; where a "::" stands among them, the groups it leaves out

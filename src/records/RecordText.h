@@ -20,8 +20,8 @@ QString shownRecordText(const QString& text);
 QString isolatedRecordText(const QString& text, int maxLength = 64);
 
 /// The ban list's range for the network of ip: its last part as * for IPv4 (10.1.2.*), its first
-/// four groups for IPv6 (2001:db8:1:2:*). Empty when ip is no address, or an IPv4 address written
-/// as IPv6.
+/// four groups for IPv6 (2001:db8:1:2:*). Empty when ip is no address, an IPv4 address written
+/// as IPv6, or an IPv6 address whose first four groups are zero (::1): that range holds them all.
 QString banRangeOf(const QString& ip);
 
 /// A record as one line of tab-separated fields: name as sent, address, server, first seen, last

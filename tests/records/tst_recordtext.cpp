@@ -64,6 +64,13 @@ private Q_SLOTS:
         QTest::newRow("three groups") << "10.1.2";
         QTest::newRow("a range already") << "10.1.2.*";
         QTest::newRow("IPv4 written as IPv6") << "::ffff:10.1.2.3";
+        // The network of these is ::/64, and "::*" holds every IPv4 player of a server that writes
+        // them as IPv6 (::ffff:10.1.2.3): one click would ban them all.
+        QTest::newRow("IPv4 written as IPv6 in hex") << "::ffff:a01:203";
+        QTest::newRow("IPv6 loopback") << "::1";
+        QTest::newRow("IPv6 unspecified") << "::";
+        QTest::newRow("first four groups zero") << "::2:3:4:5";
+        QTest::newRow("first four groups zero, written in full") << "0:0:0:0:0:0:0:1";
     }
     void noRangeOfWhatIsNoAddress()
     {
