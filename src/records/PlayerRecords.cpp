@@ -280,6 +280,12 @@ bool PlayerRecords::open(const QString& path)
         d->newer = true;
         return open(path);
     }
+    // A file without a version that holds tables is another program's: setting it up would add ours.
+    if (userVersion == 0 && (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next()))
+        return failed(tr("cannot be read"), query.lastError());
+    if (userVersion == 0 && query.value(0).toLongLong() > 0)
+        return off(tr("Player records are off: %1 is not a player records database; it was left as it is.")
+                       .arg(QDir::toNativeSeparators(path)));
     if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.next()
         || query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         return failed(tr("cannot be written"), query.lastError());

@@ -327,6 +327,35 @@ private Q_SLOTS:
         QCOMPARE(problems.size(), 1);
     }
 
+    // Another program's SQLite file under this name is not taken over: no tables added, no journal
+    // mode changed.
+    void anotherProgramsDatabaseLeftAlone()
+    {
+        {
+            auto other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(m_path);
+            QVERIFY(other.open());
+            QSqlQuery query(other);
+            QVERIFY(query.exec(QStringLiteral("CREATE TABLE accounts (name TEXT, balance INTEGER)")));
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO accounts VALUES ('x', 1)")));
+            query.finish();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        const QByteArray before = fileHash(m_path);
+        const QStringList files = QDir(m_dir.path()).entryList(QDir::Files);
+
+        PlayerRecords store;
+        QSignalSpy problems(&store, &PlayerRecords::problemFound);
+        QVERIFY(!store.open(m_path));
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(store.problem().contains(QLatin1String("not a player records database")), qPrintable(store.problem()));
+        store.recordTable(QStringLiteral("srv"), {{QStringLiteral("x"), QStringLiteral("10.0.0.1")}}, kStart);
+        store.close();
+        QCOMPARE(fileHash(m_path), before);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), files);
+    }
+
     void newerVersionOpensReadOnly()
     {
         {
