@@ -37,6 +37,11 @@ constexpr qint64 kSortAtMost = 2000;
 // The trigram index finds parts of this many letters and more.
 constexpr qsizetype kTrigram = 3;
 constexpr int kBusyTimeoutMs = 200;
+// No game server has this many slots, nor takes names this long. A hostile one that sends a table of
+// thousands of rows, or of very long names, new in every table, would otherwise hold up the window
+// while they are written and make the file grow by megabytes a table.
+constexpr qsizetype kMostPlayersRecorded = 256;
+constexpr qsizetype kLongestNameRecorded = 256;
 
 QString statement(const QString& name, int version = kSchemaVersion)
 {
@@ -156,16 +161,22 @@ QList<SeenPlayer> recordedPlayers(QStringView wholeTable)
     QList<SeenPlayer> players;
     QSet<QString> listed;
     for (const StatusLine& row : rows) {
+        if (players.size() == kMostPlayersRecorded)
+            break;
         // A zombie is a player gone; a bot or a slot without an address has no address to record.
         if (row.state == StatusLine::State::Zombie || perSlot.value(row.slotText) > 1 || row.ip.isEmpty()
             || QHostAddress(row.ip).isNull())
             continue;
         const QString ip = row.ip.toLower();
-        const QString key = row.name + QChar(0) + ip;
+        QString name = row.name;
+        if (name.size() > kLongestNameRecorded)
+            name.truncate(name.at(kLongestNameRecorded).isLowSurrogate() ? kLongestNameRecorded - 1
+                                                                         : kLongestNameRecorded);
+        const QString key = name + QChar(0) + ip;
         if (listed.contains(key))
             continue;
         listed.insert(key);
-        players.append({row.name, ip});
+        players.append({name, ip});
     }
     return players;
 }

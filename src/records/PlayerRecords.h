@@ -38,6 +38,7 @@ struct SeenPlayer
 /// The players of a whole status table that are recorded: each name and address once, without
 /// zombies, rows without an address (a bot) and the rows of a slot the table lists twice (a name
 /// holding a line feed forges the second). Addresses in lower case, as the ban list compares them.
+/// At most the first 256 such players, names cut to 256 characters: more comes from no real server.
 QList<SeenPlayer> recordedPlayers(QStringView wholeTable);
 
 /// Every player seen on every server, kept in an SQLite database (PlayerRecords.db in the settings

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -483,6 +484,31 @@ private Q_SLOTS:
                                 .toString();
         QVERIFY2(tip.contains(QLatin1String("&lt;b&gt;bold")) && !tip.contains(QLatin1String("<b>")), qPrintable(tip));
         QVERIFY(!window()->grab().isNull());
+    }
+
+    // A server that lists two thousand players, all new in every table: the records keep what a real
+    // server's table could hold, and the file stays small.
+    void hugeTablesKeepTheRecordsSmall()
+    {
+        goToServer();
+        for (int table = 0; table < 2; ++table) {
+            QList<sim::SimPlayer>& roster = server->sim.game().roster();
+            roster.clear();
+            for (int slot = 0; slot < 2000; ++slot)
+                roster.append(test::simPlayer(
+                    slot, QByteArray::number(table * 2000 + slot) + QByteArray(150, 'w'),
+                    "10.50." + QByteArray::number(slot / 250) + '.' + QByteArray::number(slot % 250 + 1), 40));
+            const QString last = QString::number(table * 2000);
+            QVERIFY(tickUntil([&] { return !records().search(last + QStringLiteral("www")).isEmpty(); }));
+        }
+        // A table's first players are kept: far more than a real server has, far fewer than these.
+        qint64 total = 0;
+        records().search(QString(), 1, &total);
+        QVERIFY2(total <= 600, qPrintable(QString::number(total)));
+        QCOMPARE(records().search(QStringLiteral("2000") + QString(100, u'w')).size(), 1);
+        w.reset();
+        const qint64 bytes = QFileInfo(dir->filePath(QLatin1String(PlayerRecords::kFileName))).size();
+        QVERIFY2(bytes < 4 << 20, qPrintable(QString::number(bytes)));
     }
 
     void recordsOffSaysSoInWords()

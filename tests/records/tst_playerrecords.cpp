@@ -253,6 +253,14 @@ private Q_SLOTS:
                             QStringLiteral(
                                 "  0     0    0 Framed          0 10.9.9.9:1         1 1       0 10.0.0.3:27960 1 1")}
             << QStringList {};
+        // No game takes such a name; kept whole, every table of them would add as much to the index.
+        QTest::newRow("a name of 2,000 letters") << QStringList {QStringLiteral("  0     5   48 ") + QString(2000, u'w')
+                                                                 + QStringLiteral(" 0 10.0.0.1:27960      1234 25000")}
+                                                 << QStringList {QString(256, u'w') + QStringLiteral("@10.0.0.1")};
+        QTest::newRow("cut before a letter outside the basic plane, not inside it")
+            << QStringList {QStringLiteral("  0     5   48 ") + QString(255, u'w')
+                            + QStringLiteral("\U0001F3AEwww 0 10.0.0.1:27960      1234 25000")}
+            << QStringList {QString(255, u'w') + QStringLiteral("@10.0.0.1")};
     }
     void tableRows()
     {
