@@ -22,11 +22,16 @@ bool changesDirection(char16_t c)
         || (c >= u'\u2066' && c <= u'\u2069');
 }
 
+// Pasted, a field must neither end the line (line feeds, form feeds, U+2028...), nor cut it short
+// (NUL), nor drive a terminal (ESC), nor reverse the fields after it.
 QString oneLine(QString field)
 {
     for (QChar& c : field) {
-        if (c == u'\t' || c == u'\r' || c == u'\n')
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029)
             c = u' ';
+        else if (changesDirection(u))
+            c = QChar(kReplacement);
     }
     return field;
 }

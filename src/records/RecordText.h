@@ -25,8 +25,9 @@ QString isolatedRecordText(const QString& text, int maxLength = 64);
 QString banRangeOf(const QString& ip);
 
 /// A record as one line of tab-separated fields: name as sent, address, server, first seen, last
-/// seen, tables. Tabs and line breaks inside a field become spaces, so that the line stays one line
-/// of six fields.
+/// seen, tables. Tabs, line breaks and other control characters inside a field become spaces, and
+/// characters that change the direction of the text U+FFFD, so that the line stays one line of six
+/// fields in their order.
 QString recordLine(const PlayerRecord& record);
 
 /// The time a record was first or last seen, as the records window and recordLine() show it.
