@@ -452,6 +452,23 @@ private Q_SLOTS:
         QCOMPARE(notices.size(), 2);
     }
 
+    // A desktop that reads a notification's text as markup shows it as sent: no tag, no entity, and no
+    // lone '&' that makes the whole text invalid markup.
+    void announcementHoldsNoMarkup()
+    {
+        TrayIcon::setAvailableForTest(true);
+        goToServer();
+        leave("Mallory");
+        QVERIFY(records().setWatched(QStringLiteral("10.9.8.7"), true));
+        QSignalSpy notices(&w->tray(), &TrayIcon::notified);
+        server->sim.game().roster().append(test::simPlayer(3, "<b>Tom</b> & &lt;Jerry&gt;", "10.9.8.7", 43));
+        QVERIFY(tickUntil([&] { return notices.size() == 1; }));
+        const QString text = notices.at(0).at(1).toString();
+        for (const QChar c : {u'<', u'>', u'&'})
+            QVERIFY2(!text.contains(c), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("Tom")) && text.contains(QLatin1String("Jerry")), qPrintable(text));
+    }
+
     // Names made to break the window show as one line of plain text each.
     void hostileNamesShowAsPlainText()
     {
