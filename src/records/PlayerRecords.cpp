@@ -42,6 +42,9 @@ constexpr int kBusyTimeoutMs = 200;
 // while they are written and make the file grow by megabytes a table.
 constexpr qsizetype kMostPlayersRecorded = 256;
 constexpr qsizetype kLongestNameRecorded = 256;
+// A marked player missing from a server's tables for less than this has not left it: a table with a
+// part lost in transit, a reconnection, or a player who joins and leaves over and over is one visit.
+constexpr qint64 kVisitGapMs = 60 * 1000;
 
 QString statement(const QString& name, int version = kSchemaVersion)
 {
@@ -193,7 +196,7 @@ public:
     QString problem;
     std::optional<QSqlQuery> recordPlayer;
     QSet<QString> watched;
-    QHash<QString, QSet<QString>> present; // server -> addresses of its last table
+    QHash<QString, QHash<QString, qint64>> present; // server -> address -> when its table last showed it
 
     QSqlQuery prepare(const QString& name) const
     {
@@ -367,8 +370,6 @@ void PlayerRecords::recordTable(const QString& server, const QList<SeenPlayer>& 
     if (!d->writable)
         return;
     const qint64 ms = at.toMSecsSinceEpoch();
-    QSet<QString> present;
-    present.reserve(players.size());
     bool ok = d->db.transaction();
     QSqlQuery& q = *d->recordPlayer;
     for (qsizetype i = 0; ok && i < players.size(); ++i) {
@@ -382,7 +383,6 @@ void PlayerRecords::recordTable(const QString& server, const QList<SeenPlayer>& 
         q.bindValue(4, ms);
         q.bindValue(5, ms);
         ok = q.exec();
-        present.insert(p.ip);
     }
     if (!ok || !d->db.commit()) {
         const QString error = (ok ? d->db.lastError() : q.lastError()).text();
@@ -396,16 +396,19 @@ void PlayerRecords::recordTable(const QString& server, const QList<SeenPlayer>& 
             Q_EMIT problemFound(d->problem);
         return;
     }
-    // Told once a visit: an address that the server's previous table did not show.
-    QSet<QString>& before = d->present[server];
+    // Told once a visit: an address that the server's tables did not show for a while.
+    QHash<QString, qint64>& seen = d->present[server];
     QList<SeenPlayer> joined;
     for (const SeenPlayer& p : players) {
-        if (d->watched.contains(p.ip) && !before.contains(p.ip)) {
-            before.insert(p.ip); // a second name from the address in the same table is the same visit
+        if (p.ip.isEmpty())
+            continue;
+        const auto it = seen.constFind(p.ip);
+        if (d->watched.contains(p.ip) && (it == seen.constEnd() || ms - *it >= kVisitGapMs))
             joined.append(p);
-        }
+        // A second name from the address in the same table is the same visit.
+        seen.insert(p.ip, ms);
     }
-    before = std::move(present);
+    seen.removeIf([ms](const QHash<QString, qint64>::iterator it) { return ms - it.value() >= kVisitGapMs; });
     for (const SeenPlayer& p : joined)
         Q_EMIT watchedPlayerJoined(server, p.name, p.ip);
 }

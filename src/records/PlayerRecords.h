@@ -85,7 +85,8 @@ public:
     bool setWatched(const QString& ip, bool watched);
 
 Q_SIGNALS:
-    /// A watched address appeared in a table of server, after a table of that server without it.
+    /// A watched address appeared in a table of server, after a minute or more of that server's tables
+    /// without it (or for the first time this run): once a visit, however often he drops out and back.
     void watchedPlayerJoined(const QString& server, const QString& name, const QString& ip);
     /// Recording was found off or read-only (problem() says why); emitted once.
     void problemFound(const QString& problem);

@@ -114,6 +114,7 @@ class TestRecordsWindow : public QObject
     {
         w = std::make_unique<Form1>(platform, dir->path());
         w->serverWatch().setAutoTick(false);
+        w->serverWatch().setClock([this] { return kEvening.addMSecs(ms); });
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QVERIFY(w->playerRecords());
@@ -182,6 +183,13 @@ class TestRecordsWindow : public QObject
             std::remove_if(roster.begin(), roster.end(), [&](const sim::SimPlayer& p) { return p.name == name; }),
             roster.end());
         QVERIFY(tickUntil([&] { return playerRow(QString::fromLatin1(name)) < 0; }));
+    }
+    /// Gone long enough that coming back is another visit.
+    void leaveForAMinute(const QByteArray& name)
+    {
+        leave(name);
+        for (int i = 0; i < 60; ++i)
+            tick();
     }
 
 private Q_SLOTS:
@@ -412,13 +420,13 @@ private Q_SLOTS:
         QCOMPARE(again.note(QStringLiteral("10.1.0.2")), QStringLiteral("asks for admin <again>"));
     }
 
-    // Marked while he is away, Mallory is announced once when he comes back, however long he stays,
-    // and again on his next visit.
+    // Marked while he is away, Mallory is announced once when he comes back, however long he stays
+    // and however often he drops out and comes back at once, and again on his next visit.
     void markedPlayerIsAnnouncedOncePerVisit()
     {
         TrayIcon::setAvailableForTest(true);
         goToServer();
-        leave("Mallory");
+        leaveForAMinute("Mallory");
         openRecords();
         search(QStringLiteral("mallory"));
         QTRY_COMPARE(table()->model()->rowCount(), 1);
@@ -440,7 +448,13 @@ private Q_SLOTS:
             QCOMPARE(notices.size(), visit);
             QVERIFY(notices.last().at(1).toString().contains(QLatin1String("Mallory")));
             QVERIFY(w->tray().icon()->isVisible()); // the icon came for the notice
-            leave("Mallory");
+            for (int again = 0; again < 3; ++again) {
+                leave("Mallory");
+                server->sim.game().roster().append(test::simPlayer(3, "Mallory", "10.9.8.7", 43));
+                QVERIFY(tickUntil([&] { return playerRow(QStringLiteral("Mallory")) >= 0; }));
+            }
+            QCOMPARE(notices.size(), visit);
+            leaveForAMinute("Mallory");
         }
         // Unmarked, he comes and goes unannounced.
         clickCheckBox(mark);
@@ -458,7 +472,7 @@ private Q_SLOTS:
     {
         TrayIcon::setAvailableForTest(true);
         goToServer();
-        leave("Mallory");
+        leaveForAMinute("Mallory");
         QVERIFY(records().setWatched(QStringLiteral("10.9.8.7"), true));
         QSignalSpy notices(&w->tray(), &TrayIcon::notified);
         server->sim.game().roster().append(test::simPlayer(3, "<b>Tom</b> & &lt;Jerry&gt;", "10.9.8.7", 43));

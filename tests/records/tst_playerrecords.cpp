@@ -286,9 +286,17 @@ private Q_SLOTS:
         store->recordTable(a, {{QStringLiteral("Trouble2"), him.ip}}, kStart.addSecs(20)); // a new name, same visit
         QCOMPARE(joined.size(), 1);
         QCOMPARE(joined.at(0), (QVariantList {a, him.name, him.ip}));
-        store->recordTable(a, {other}, kStart.addSecs(30));
-        store->recordTable(a, {him}, kStart.addSecs(40));
-        store->recordTable(QStringLiteral("beta"), {him}, kStart.addSecs(40));
+        // A table or two without him (a part of the table lost, a reconnection, a hostile player
+        // joining and leaving over and over) is still the same visit.
+        for (int t = 30; t < 120; t += 20) {
+            store->recordTable(a, {other}, kStart.addSecs(t));
+            store->recordTable(a, {him}, kStart.addSecs(t + 10));
+        }
+        QCOMPARE(joined.size(), 1);
+        for (int t = 130; t <= 190; t += 10)
+            store->recordTable(a, {other}, kStart.addSecs(t));
+        store->recordTable(a, {him}, kStart.addSecs(200));
+        store->recordTable(QStringLiteral("beta"), {him}, kStart.addSecs(200));
         QCOMPARE(joined.size(), 3);
         QCOMPARE(joined.at(2).at(0).toString(), QStringLiteral("beta"));
 
