@@ -71,7 +71,8 @@ Header readHeader(const QString& path, qint32* userVersion)
     QFile file(path);
     if (!file.exists())
         return Header::Missing;
-    if (!file.open(QIODevice::ReadOnly))
+    // A directory, a named pipe or a device is no database; reading a pipe would wait for a writer.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return Header::Foreign;
     const QByteArray head = file.read(100);
     if (head.isEmpty() && file.size() == 0)

@@ -6,11 +6,21 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace keldrin;
 
@@ -371,6 +381,35 @@ private Q_SLOTS:
         QCOMPARE(fileHash(m_path), before);
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), files);
     }
+
+#ifdef Q_OS_UNIX
+    // A named pipe in the database's place: reading its first bytes would wait for a writer, and the
+    // program with it, before its window ever showed.
+    void namedPipeLeftAlone()
+    {
+        QVERIFY(mkfifo(QFile::encodeName(m_path).constData(), 0600) == 0);
+        std::atomic<int> opened {-1};
+        QString problem;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            PlayerRecords store;
+            opened = store.open(m_path) ? 1 : 0;
+            problem = store.problem();
+        }));
+        thread->start();
+        const bool finished = thread->wait(QDeadlineTimer(5000));
+        if (!finished) {
+            // A writer that comes and goes lets the blocked read end.
+            ::close(::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK));
+            thread->wait();
+        }
+        QVERIFY2(finished, "opening the records waited on the pipe");
+        QCOMPARE(opened.load(), 0);
+        QVERIFY2(problem.contains(QLatin1String("not a player records database")), qPrintable(problem));
+        QVERIFY(QFileInfo(m_path).exists() && !QFileInfo(m_path).isFile());
+        for (const char* beside : {"-wal", "-journal", "-shm"})
+            QVERIFY(!QFileInfo::exists(m_path + QLatin1String(beside)));
+    }
+#endif
 
     void newerVersionOpensReadOnly()
     {
