@@ -243,9 +243,10 @@ void Form1::watchedPlayerJoined(const QString& server, const QString& name, cons
     const QString text
         = tr("%1 joined from %2 (you asked to be told)").arg(isolatedRecordText(name), shownRecordText(ip));
     m_watch->note(server, text);
-    // Some desktops read a notification's text as markup.
+    // Some desktops read a notification's text as markup: a tag would be obeyed, an entity decoded,
+    // and a lone '&' makes the whole text invalid markup, which some of them then do not show.
     QString notice = text;
-    notice.replace(u'<', u'\u2039').replace(u'>', u'\u203A');
+    notice.replace(u'<', u'\u2039').replace(u'>', u'\u203A').replace(u'&', u'\uFF06');
     trayIcon->notify(tr("Keldrin: a player joined %1").arg(isolatedRecordText(server)), notice, windowIcon());
 }
 

@@ -37,6 +37,14 @@ constexpr qint64 kSortAtMost = 2000;
 // The trigram index finds parts of this many letters and more.
 constexpr qsizetype kTrigram = 3;
 constexpr int kBusyTimeoutMs = 200;
+// No game server has this many slots, nor takes names this long. A hostile one that sends a table of
+// thousands of rows, or of very long names, new in every table, would otherwise hold up the window
+// while they are written and make the file grow by megabytes a table.
+constexpr qsizetype kMostPlayersRecorded = 256;
+constexpr qsizetype kLongestNameRecorded = 256;
+// A marked player missing from a server's tables for less than this has not left it: a table with a
+// part lost in transit, a reconnection, or a player who joins and leaves over and over is one visit.
+constexpr qint64 kVisitGapMs = 60 * 1000;
 
 QString statement(const QString& name, int version = kSchemaVersion)
 {
@@ -63,7 +71,8 @@ Header readHeader(const QString& path, qint32* userVersion)
     QFile file(path);
     if (!file.exists())
         return Header::Missing;
-    if (!file.open(QIODevice::ReadOnly))
+    // A directory, a named pipe or a device is no database; reading a pipe would wait for a writer.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return Header::Foreign;
     const QByteArray head = file.read(100);
     if (head.isEmpty() && file.size() == 0)
@@ -156,16 +165,22 @@ QList<SeenPlayer> recordedPlayers(QStringView wholeTable)
     QList<SeenPlayer> players;
     QSet<QString> listed;
     for (const StatusLine& row : rows) {
+        if (players.size() == kMostPlayersRecorded)
+            break;
         // A zombie is a player gone; a bot or a slot without an address has no address to record.
         if (row.state == StatusLine::State::Zombie || perSlot.value(row.slotText) > 1 || row.ip.isEmpty()
             || QHostAddress(row.ip).isNull())
             continue;
         const QString ip = row.ip.toLower();
-        const QString key = row.name + QChar(0) + ip;
+        QString name = row.name;
+        if (name.size() > kLongestNameRecorded)
+            name.truncate(name.at(kLongestNameRecorded).isLowSurrogate() ? kLongestNameRecorded - 1
+                                                                         : kLongestNameRecorded);
+        const QString key = name + QChar(0) + ip;
         if (listed.contains(key))
             continue;
         listed.insert(key);
-        players.append({row.name, ip});
+        players.append({name, ip});
     }
     return players;
 }
@@ -182,7 +197,7 @@ public:
     QString problem;
     std::optional<QSqlQuery> recordPlayer;
     QSet<QString> watched;
-    QHash<QString, QSet<QString>> present; // server -> addresses of its last table
+    QHash<QString, QHash<QString, qint64>> present; // server -> address -> when its table last showed it
 
     QSqlQuery prepare(const QString& name) const
     {
@@ -280,6 +295,12 @@ bool PlayerRecords::open(const QString& path)
         d->newer = true;
         return open(path);
     }
+    // A file without a version that holds tables is another program's: setting it up would add ours.
+    if (userVersion == 0 && (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next()))
+        return failed(tr("cannot be read"), query.lastError());
+    if (userVersion == 0 && query.value(0).toLongLong() > 0)
+        return off(tr("Player records are off: %1 is not a player records database; it was left as it is.")
+                       .arg(QDir::toNativeSeparators(path)));
     if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.next()
         || query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         return failed(tr("cannot be written"), query.lastError());
@@ -350,8 +371,6 @@ void PlayerRecords::recordTable(const QString& server, const QList<SeenPlayer>& 
     if (!d->writable)
         return;
     const qint64 ms = at.toMSecsSinceEpoch();
-    QSet<QString> present;
-    present.reserve(players.size());
     bool ok = d->db.transaction();
     QSqlQuery& q = *d->recordPlayer;
     for (qsizetype i = 0; ok && i < players.size(); ++i) {
@@ -365,7 +384,6 @@ void PlayerRecords::recordTable(const QString& server, const QList<SeenPlayer>& 
         q.bindValue(4, ms);
         q.bindValue(5, ms);
         ok = q.exec();
-        present.insert(p.ip);
     }
     if (!ok || !d->db.commit()) {
         const QString error = (ok ? d->db.lastError() : q.lastError()).text();
@@ -379,16 +397,19 @@ void PlayerRecords::recordTable(const QString& server, const QList<SeenPlayer>& 
             Q_EMIT problemFound(d->problem);
         return;
     }
-    // Told once a visit: an address that the server's previous table did not show.
-    QSet<QString>& before = d->present[server];
+    // Told once a visit: an address that the server's tables did not show for a while.
+    QHash<QString, qint64>& seen = d->present[server];
     QList<SeenPlayer> joined;
     for (const SeenPlayer& p : players) {
-        if (d->watched.contains(p.ip) && !before.contains(p.ip)) {
-            before.insert(p.ip); // a second name from the address in the same table is the same visit
+        if (p.ip.isEmpty())
+            continue;
+        const auto it = seen.constFind(p.ip);
+        if (d->watched.contains(p.ip) && (it == seen.constEnd() || ms - *it >= kVisitGapMs))
             joined.append(p);
-        }
+        // A second name from the address in the same table is the same visit.
+        seen.insert(p.ip, ms);
     }
-    before = std::move(present);
+    seen.removeIf([ms](const QHash<QString, qint64>::iterator it) { return ms - it.value() >= kVisitGapMs; });
     for (const SeenPlayer& p : joined)
         Q_EMIT watchedPlayerJoined(server, p.name, p.ip);
 }

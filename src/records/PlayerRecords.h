@@ -38,6 +38,7 @@ struct SeenPlayer
 /// The players of a whole status table that are recorded: each name and address once, without
 /// zombies, rows without an address (a bot) and the rows of a slot the table lists twice (a name
 /// holding a line feed forges the second). Addresses in lower case, as the ban list compares them.
+/// At most the first 256 such players, names cut to 256 characters: more comes from no real server.
 QList<SeenPlayer> recordedPlayers(QStringView wholeTable);
 
 /// Every player seen on every server, kept in an SQLite database (PlayerRecords.db in the settings
@@ -84,7 +85,8 @@ public:
     bool setWatched(const QString& ip, bool watched);
 
 Q_SIGNALS:
-    /// A watched address appeared in a table of server, after a table of that server without it.
+    /// A watched address appeared in a table of server, after a minute or more of that server's tables
+    /// without it (or for the first time this run): once a visit, however often he drops out and back.
     void watchedPlayerJoined(const QString& server, const QString& name, const QString& ip);
     /// Recording was found off or read-only (problem() says why); emitted once.
     void problemFound(const QString& problem);

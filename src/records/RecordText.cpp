@@ -5,6 +5,8 @@
 
 #include <QHostAddress>
 
+#include <algorithm>
+
 namespace keldrin {
 
 namespace {
@@ -20,11 +22,16 @@ bool changesDirection(char16_t c)
         || (c >= u'\u2066' && c <= u'\u2069');
 }
 
+// Pasted, a field must neither end the line (line feeds, form feeds, U+2028...), nor cut it short
+// (NUL), nor drive a terminal (ESC), nor reverse the fields after it.
 QString oneLine(QString field)
 {
     for (QChar& c : field) {
-        if (c == u'\t' || c == u'\r' || c == u'\n')
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029)
             c = u' ';
+        else if (changesDirection(u))
+            c = QChar(kReplacement);
     }
     return field;
 }
@@ -66,6 +73,11 @@ QString banRangeOf(const QString& ip)
     // An IPv4 address written as IPv6 (::ffff:10.1.2.3): its first four groups are every such
     // address, and the ban list takes no range with a '.' after a ':'.
     if (ip.contains(u'.'))
+        return {};
+    // Four zero groups are the network ::/64, that of every IPv4 address written as IPv6 (also in
+    // hex, ::ffff:a01:203): its range would ban every IPv4 player of a server that writes them so.
+    const Q_IPV6ADDR groups = address.toIPv6Address();
+    if (std::all_of(groups.c, groups.c + 8, [](quint8 byte) { return byte == 0; }))
         return {};
     // The ban list compares the text as the server writes it. Written in full, the first four groups
     // are the text up to the fourth ':'; where a "::" stands among them, the groups it leaves out

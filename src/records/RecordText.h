@@ -20,13 +20,14 @@ QString shownRecordText(const QString& text);
 QString isolatedRecordText(const QString& text, int maxLength = 64);
 
 /// The ban list's range for the network of ip: its last part as * for IPv4 (10.1.2.*), its first
-/// four groups for IPv6 (2001:db8:1:2:*). Empty when ip is no address, or an IPv4 address written
-/// as IPv6.
+/// four groups for IPv6 (2001:db8:1:2:*). Empty when ip is no address, an IPv4 address written
+/// as IPv6, or an IPv6 address whose first four groups are zero (::1): that range holds them all.
 QString banRangeOf(const QString& ip);
 
 /// A record as one line of tab-separated fields: name as sent, address, server, first seen, last
-/// seen, tables. Tabs and line breaks inside a field become spaces, so that the line stays one line
-/// of six fields.
+/// seen, tables. Tabs, line breaks and other control characters inside a field become spaces, and
+/// characters that change the direction of the text U+FFFD, so that the line stays one line of six
+/// fields in their order.
 QString recordLine(const PlayerRecord& record);
 
 /// The time a record was first or last seen, as the records window and recordLine() show it.

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +114,7 @@ class TestRecordsWindow : public QObject
     {
         w = std::make_unique<Form1>(platform, dir->path());
         w->serverWatch().setAutoTick(false);
+        w->serverWatch().setClock([this] { return kEvening.addMSecs(ms); });
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QVERIFY(w->playerRecords());
@@ -181,6 +183,13 @@ class TestRecordsWindow : public QObject
             std::remove_if(roster.begin(), roster.end(), [&](const sim::SimPlayer& p) { return p.name == name; }),
             roster.end());
         QVERIFY(tickUntil([&] { return playerRow(QString::fromLatin1(name)) < 0; }));
+    }
+    /// Gone long enough that coming back is another visit.
+    void leaveForAMinute(const QByteArray& name)
+    {
+        leave(name);
+        for (int i = 0; i < 60; ++i)
+            tick();
     }
 
 private Q_SLOTS:
@@ -411,13 +420,13 @@ private Q_SLOTS:
         QCOMPARE(again.note(QStringLiteral("10.1.0.2")), QStringLiteral("asks for admin <again>"));
     }
 
-    // Marked while he is away, Mallory is announced once when he comes back, however long he stays,
-    // and again on his next visit.
+    // Marked while he is away, Mallory is announced once when he comes back, however long he stays
+    // and however often he drops out and comes back at once, and again on his next visit.
     void markedPlayerIsAnnouncedOncePerVisit()
     {
         TrayIcon::setAvailableForTest(true);
         goToServer();
-        leave("Mallory");
+        leaveForAMinute("Mallory");
         openRecords();
         search(QStringLiteral("mallory"));
         QTRY_COMPARE(table()->model()->rowCount(), 1);
@@ -439,7 +448,13 @@ private Q_SLOTS:
             QCOMPARE(notices.size(), visit);
             QVERIFY(notices.last().at(1).toString().contains(QLatin1String("Mallory")));
             QVERIFY(w->tray().icon()->isVisible()); // the icon came for the notice
-            leave("Mallory");
+            for (int again = 0; again < 3; ++again) {
+                leave("Mallory");
+                server->sim.game().roster().append(test::simPlayer(3, "Mallory", "10.9.8.7", 43));
+                QVERIFY(tickUntil([&] { return playerRow(QStringLiteral("Mallory")) >= 0; }));
+            }
+            QCOMPARE(notices.size(), visit);
+            leaveForAMinute("Mallory");
         }
         // Unmarked, he comes and goes unannounced.
         clickCheckBox(mark);
@@ -449,6 +464,23 @@ private Q_SLOTS:
         for (int i = 0; i < 12; ++i)
             tick();
         QCOMPARE(notices.size(), 2);
+    }
+
+    // A desktop that reads a notification's text as markup shows it as sent: no tag, no entity, and no
+    // lone '&' that makes the whole text invalid markup.
+    void announcementHoldsNoMarkup()
+    {
+        TrayIcon::setAvailableForTest(true);
+        goToServer();
+        leaveForAMinute("Mallory");
+        QVERIFY(records().setWatched(QStringLiteral("10.9.8.7"), true));
+        QSignalSpy notices(&w->tray(), &TrayIcon::notified);
+        server->sim.game().roster().append(test::simPlayer(3, "<b>Tom</b> & &lt;Jerry&gt;", "10.9.8.7", 43));
+        QVERIFY(tickUntil([&] { return notices.size() == 1; }));
+        const QString text = notices.at(0).at(1).toString();
+        for (const QChar c : {u'<', u'>', u'&'})
+            QVERIFY2(!text.contains(c), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("Tom")) && text.contains(QLatin1String("Jerry")), qPrintable(text));
     }
 
     // Names made to break the window show as one line of plain text each.
@@ -483,6 +515,31 @@ private Q_SLOTS:
                                 .toString();
         QVERIFY2(tip.contains(QLatin1String("&lt;b&gt;bold")) && !tip.contains(QLatin1String("<b>")), qPrintable(tip));
         QVERIFY(!window()->grab().isNull());
+    }
+
+    // A server that lists two thousand players, all new in every table: the records keep what a real
+    // server's table could hold, and the file stays small.
+    void hugeTablesKeepTheRecordsSmall()
+    {
+        goToServer();
+        for (int table = 0; table < 2; ++table) {
+            QList<sim::SimPlayer>& roster = server->sim.game().roster();
+            roster.clear();
+            for (int slot = 0; slot < 2000; ++slot)
+                roster.append(test::simPlayer(
+                    slot, QByteArray::number(table * 2000 + slot) + QByteArray(150, 'w'),
+                    "10.50." + QByteArray::number(slot / 250) + '.' + QByteArray::number(slot % 250 + 1), 40));
+            const QString last = QString::number(table * 2000);
+            QVERIFY(tickUntil([&] { return !records().search(last + QStringLiteral("www")).isEmpty(); }));
+        }
+        // A table's first players are kept: far more than a real server has, far fewer than these.
+        qint64 total = 0;
+        records().search(QString(), 1, &total);
+        QVERIFY2(total <= 600, qPrintable(QString::number(total)));
+        QCOMPARE(records().search(QStringLiteral("2000") + QString(100, u'w')).size(), 1);
+        w.reset();
+        const qint64 bytes = QFileInfo(dir->filePath(QLatin1String(PlayerRecords::kFileName))).size();
+        QVERIFY2(bytes < 4 << 20, qPrintable(QString::number(bytes)));
     }
 
     void recordsOffSaysSoInWords()

@@ -6,11 +6,21 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace keldrin;
 
@@ -253,6 +263,14 @@ private Q_SLOTS:
                             QStringLiteral(
                                 "  0     0    0 Framed          0 10.9.9.9:1         1 1       0 10.0.0.3:27960 1 1")}
             << QStringList {};
+        // No game takes such a name; kept whole, every table of them would add as much to the index.
+        QTest::newRow("a name of 2,000 letters") << QStringList {QStringLiteral("  0     5   48 ") + QString(2000, u'w')
+                                                                 + QStringLiteral(" 0 10.0.0.1:27960      1234 25000")}
+                                                 << QStringList {QString(256, u'w') + QStringLiteral("@10.0.0.1")};
+        QTest::newRow("cut before a letter outside the basic plane, not inside it")
+            << QStringList {QStringLiteral("  0     5   48 ") + QString(255, u'w')
+                            + QStringLiteral("\U0001F3AEwww 0 10.0.0.1:27960      1234 25000")}
+            << QStringList {QString(255, u'w') + QStringLiteral("@10.0.0.1")};
     }
     void tableRows()
     {
@@ -278,9 +296,17 @@ private Q_SLOTS:
         store->recordTable(a, {{QStringLiteral("Trouble2"), him.ip}}, kStart.addSecs(20)); // a new name, same visit
         QCOMPARE(joined.size(), 1);
         QCOMPARE(joined.at(0), (QVariantList {a, him.name, him.ip}));
-        store->recordTable(a, {other}, kStart.addSecs(30));
-        store->recordTable(a, {him}, kStart.addSecs(40));
-        store->recordTable(QStringLiteral("beta"), {him}, kStart.addSecs(40));
+        // A table or two without him (a part of the table lost, a reconnection, a hostile player
+        // joining and leaving over and over) is still the same visit.
+        for (int t = 30; t < 120; t += 20) {
+            store->recordTable(a, {other}, kStart.addSecs(t));
+            store->recordTable(a, {him}, kStart.addSecs(t + 10));
+        }
+        QCOMPARE(joined.size(), 1);
+        for (int t = 130; t <= 190; t += 10)
+            store->recordTable(a, {other}, kStart.addSecs(t));
+        store->recordTable(a, {him}, kStart.addSecs(200));
+        store->recordTable(QStringLiteral("beta"), {him}, kStart.addSecs(200));
         QCOMPARE(joined.size(), 3);
         QCOMPARE(joined.at(2).at(0).toString(), QStringLiteral("beta"));
 
@@ -326,6 +352,64 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
         QCOMPARE(problems.size(), 1);
     }
+
+    // Another program's SQLite file under this name is not taken over: no tables added, no journal
+    // mode changed.
+    void anotherProgramsDatabaseLeftAlone()
+    {
+        {
+            auto other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            other.setDatabaseName(m_path);
+            QVERIFY(other.open());
+            QSqlQuery query(other);
+            QVERIFY(query.exec(QStringLiteral("CREATE TABLE accounts (name TEXT, balance INTEGER)")));
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO accounts VALUES ('x', 1)")));
+            query.finish();
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        const QByteArray before = fileHash(m_path);
+        const QStringList files = QDir(m_dir.path()).entryList(QDir::Files);
+
+        PlayerRecords store;
+        QSignalSpy problems(&store, &PlayerRecords::problemFound);
+        QVERIFY(!store.open(m_path));
+        QCOMPARE(problems.size(), 1);
+        QVERIFY2(store.problem().contains(QLatin1String("not a player records database")), qPrintable(store.problem()));
+        store.recordTable(QStringLiteral("srv"), {{QStringLiteral("x"), QStringLiteral("10.0.0.1")}}, kStart);
+        store.close();
+        QCOMPARE(fileHash(m_path), before);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), files);
+    }
+
+#ifdef Q_OS_UNIX
+    // A named pipe in the database's place: reading its first bytes would wait for a writer, and the
+    // program with it, before its window ever showed.
+    void namedPipeLeftAlone()
+    {
+        QVERIFY(mkfifo(QFile::encodeName(m_path).constData(), 0600) == 0);
+        std::atomic<int> opened {-1};
+        QString problem;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            PlayerRecords store;
+            opened = store.open(m_path) ? 1 : 0;
+            problem = store.problem();
+        }));
+        thread->start();
+        const bool finished = thread->wait(QDeadlineTimer(5000));
+        if (!finished) {
+            // A writer that comes and goes lets the blocked read end.
+            ::close(::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK));
+            thread->wait();
+        }
+        QVERIFY2(finished, "opening the records waited on the pipe");
+        QCOMPARE(opened.load(), 0);
+        QVERIFY2(problem.contains(QLatin1String("not a player records database")), qPrintable(problem));
+        QVERIFY(QFileInfo(m_path).exists() && !QFileInfo(m_path).isFile());
+        for (const char* beside : {"-wal", "-journal", "-shm"})
+            QVERIFY(!QFileInfo::exists(m_path + QLatin1String(beside)));
+    }
+#endif
 
     void newerVersionOpensReadOnly()
     {

@@ -64,6 +64,13 @@ private Q_SLOTS:
         QTest::newRow("three groups") << "10.1.2";
         QTest::newRow("a range already") << "10.1.2.*";
         QTest::newRow("IPv4 written as IPv6") << "::ffff:10.1.2.3";
+        // The network of these is ::/64, and "::*" holds every IPv4 player of a server that writes
+        // them as IPv6 (::ffff:10.1.2.3): one click would ban them all.
+        QTest::newRow("IPv4 written as IPv6 in hex") << "::ffff:a01:203";
+        QTest::newRow("IPv6 loopback") << "::1";
+        QTest::newRow("IPv6 unspecified") << "::";
+        QTest::newRow("first four groups zero") << "::2:3:4:5";
+        QTest::newRow("first four groups zero, written in full") << "0:0:0:0:0:0:0:1";
     }
     void noRangeOfWhatIsNoAddress()
     {
@@ -116,6 +123,33 @@ private Q_SLOTS:
         QCOMPARE(
             recordLine(r),
             QStringLiteral("Evil^1Guy here  ;--\t10.1.2.3\talpha\t2024-05-01 20:01:02\t2024-05-01 23:59:00\t1234"));
+    }
+
+    // Whatever the name holds, the pasted line is one line of six fields in their order: nothing in it
+    // ends the line for an editor or a terminal, cuts it short, or shows the fields after it reversed.
+    void recordLineStaysOneLineInOrder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("vertical tab and form feed") << QStringLiteral("a\vb\fc") << QStringLiteral("a b c");
+        QTest::newRow("next line and line separators")
+            << QStringLiteral("a\u0085b\u2028c\u2029d") << QStringLiteral("a b c d");
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << QStringLiteral("a b");
+        QTest::newRow("terminal escape") << QStringLiteral("a\x1b]0;owned\x07"
+                                                           "b")
+                                         << QStringLiteral("a ]0;owned b");
+        QTest::newRow("right-to-left override") << QStringLiteral("\u202Eevil") << QStringLiteral("\uFFFDevil");
+    }
+    void recordLineStaysOneLineInOrder()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, copied);
+        PlayerRecord r;
+        r.name = name;
+        r.ip = QStringLiteral("10.1.2.3");
+        r.server = QStringLiteral("alpha");
+        r.tables = 1;
+        QCOMPARE(recordLine(r), copied + QStringLiteral("\t10.1.2.3\talpha\t\t\t1"));
     }
 
     void tipLines_data()

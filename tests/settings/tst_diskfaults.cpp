@@ -3,12 +3,18 @@
 
 // Writes that fail part-way (a disk that fills up) must leave the previous file as it was. A limit
 // on the size of files this process may write stands in for a full disk: a write past it fails as
-// it would with no space left, without needing a mount.
+// it would with no space left, without needing a mount. The player records, written through SQLite,
+// stop recording instead.
 #include "TestFiles.h"
+#include "records/PlayerRecords.h"
 #include "settings/ListFile.h"
 #include "settings/PrivateProfile.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -90,6 +96,55 @@ private Q_SLOTS:
         // No temporary file is left behind either.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList {QFileInfo(path).fileName()});
         QFile::remove(path);
+    }
+
+    // The disk fills while players are recorded: recording stops with one word, what was recorded can
+    // still be searched, and the file opens afterwards whole with every table that was committed.
+    void fullDiskStopsTheRecordsOnce()
+    {
+        const QString path = dir.filePath(QLatin1String(PlayerRecords::kFileName));
+        const QDateTime start(QDate(2026, 3, 1), QTime(20, 0), Qt::UTC);
+        qint64 committed = 0;
+        {
+            PlayerRecords store;
+            QVERIFY(store.open(path));
+            QSignalSpy problems(&store, &PlayerRecords::problemFound);
+            const FileSizeLimit full(QFileInfo(path).size() + 200000);
+            for (int table = 0; table < 200; ++table) {
+                QList<SeenPlayer> players;
+                for (int i = 0; i < 64; ++i)
+                    players.append(
+                        {QStringLiteral("p%1_%2").arg(table).arg(i), QStringLiteral("10.%1.%2.1").arg(table).arg(i)});
+                store.recordTable(QStringLiteral("srv"), players, start.addSecs(10 * table));
+                if (store.isWritable())
+                    committed += players.size();
+            }
+            QVERIFY(committed > 0);
+            QVERIFY(!store.isWritable());
+            QCOMPARE(problems.size(), 1);
+            QVERIFY2(store.problem().contains(QLatin1String("cannot be written")), qPrintable(store.problem()));
+            qint64 found = 0;
+            store.search(QStringLiteral("p"), 1, &found);
+            QCOMPARE(found, committed);
+            QVERIFY(!store.setNote(QStringLiteral("10.0.0.1"), QStringLiteral("x")));
+            QCOMPARE(problems.size(), 1);
+        }
+        {
+            PlayerRecords again;
+            QVERIFY2(again.open(path), qPrintable(again.problem()));
+            qint64 found = 0;
+            again.search(QString(), 1, &found);
+            QCOMPARE(found, committed);
+        }
+        {
+            auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("PRAGMA integrity_check")) && query.next());
+            QCOMPARE(query.value(0).toString(), QStringLiteral("ok"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
     }
 };
 
