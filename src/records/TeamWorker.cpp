@@ -24,6 +24,10 @@ namespace {
 // "KELD" as a number: the advisory lock of the schema, shared by every copy on this database.
 constexpr qint64 kSchemaLock = 0x4b454c44;
 const char* const kBanChannel = "keldrin_bans";
+// No copy's own statement waits this long for a lock (they hold theirs for milliseconds), nor runs
+// this long (a search of a month of records takes a fraction of a second).
+const char* const kLockTimeout = "10s";
+const char* const kStatementTimeout = "60s";
 
 /// PostgreSQL's text cannot hold NUL; and a name or reason is kept to a length an index row takes.
 QString storable(QString text, qsizetype maxLength)
@@ -82,11 +86,18 @@ QString teamProblemInWords(const QString& driverText, const QString& databaseTex
         return QStringLiteral("the team database does not exist on that server");
     if (text.contains(QLatin1String("could not translate host name")))
         return QStringLiteral("the team database's host name is not known");
+    if (text.contains(QLatin1String("lock timeout")))
+        return QStringLiteral("another connection keeps the team database's tables locked");
+    if (text.contains(QLatin1String("statement timeout")))
+        return QStringLiteral("the team database took too long to answer");
     if (text.contains(QLatin1String("permission denied")))
         return QStringLiteral("the team database refused this user the right to do that");
     // libpq's own words, first line only (they name the server and the user, never the password).
     const QString firstLine = text.section(u'\n', 0, 0).simplified();
-    return firstLine.isEmpty() ? driverText : firstLine;
+    if (!firstLine.isEmpty())
+        return firstLine;
+    // The driver says nothing at all when a statement could not even be sent on a lost connection.
+    return driverText.trimmed().isEmpty() ? QStringLiteral("the connection was lost") : driverText;
 }
 
 TeamWorker::TeamWorker(const QString& connectionName)
@@ -129,6 +140,16 @@ void TeamWorker::open(const TeamConnectionSettings& settings, const QString& pas
         return;
     }
     m_open = true;
+    {
+        QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+        const bool prepared = query.prepare(teamSql(QStringLiteral("PostgreSQL/meta/timeouts")));
+        query.addBindValue(QString::fromLatin1(kLockTimeout));
+        query.addBindValue(QString::fromLatin1(kStatementTimeout));
+        if (!prepared || !query.exec()) {
+            lose(teamProblemInWords(query.lastError().driverText(), query.lastError().databaseText()));
+            return;
+        }
+    }
     QString problem;
     if (!setUpSchema(&problem)) {
         lose(problem);
@@ -266,11 +287,13 @@ void TeamWorker::send(const QList<OutboxEntry>& entries, const QString& client)
     };
     if (!db.transaction())
         return lost();
-    query.prepare(teamSql(QStringLiteral("PostgreSQL/1/add_sender")));
+    if (!query.prepare(teamSql(QStringLiteral("PostgreSQL/1/add_sender"))))
+        return lost();
     query.addBindValue(client);
     if (!query.exec())
         return lost();
-    query.prepare(teamSql(QStringLiteral("PostgreSQL/1/lock_sender")));
+    if (!query.prepare(teamSql(QStringLiteral("PostgreSQL/1/lock_sender"))))
+        return lost();
     query.addBindValue(client);
     if (!query.exec() || !query.next())
         return lost();
@@ -305,8 +328,9 @@ void TeamWorker::send(const QList<OutboxEntry>& entries, const QString& client)
             }
         } else if (entry.kind == QLatin1String("ban+") || entry.kind == QLatin1String("ban-")) {
             const bool add = entry.kind == QLatin1String("ban+");
-            query.prepare(
-                teamSql(add ? QStringLiteral("PostgreSQL/1/add_ban") : QStringLiteral("PostgreSQL/1/remove_ban")));
+            if (!query.prepare(
+                    teamSql(add ? QStringLiteral("PostgreSQL/1/add_ban") : QStringLiteral("PostgreSQL/1/remove_ban"))))
+                return lost();
             query.addBindValue(storable(object.value(QLatin1String("entry")).toString(), 64));
             if (add) {
                 query.addBindValue(storable(object.value(QLatin1String("by")).toString(), 64));
@@ -330,7 +354,8 @@ void TeamWorker::send(const QList<OutboxEntry>& entries, const QString& client)
             lasts << it->last;
             tables << it->tables;
         }
-        query.prepare(teamSql(QStringLiteral("PostgreSQL/1/upsert_players")));
+        if (!query.prepare(teamSql(QStringLiteral("PostgreSQL/1/upsert_players"))))
+            return lost();
         query.addBindValue(textArray(names));
         query.addBindValue(textArray(plains));
         query.addBindValue(textArray(ips));
@@ -341,7 +366,8 @@ void TeamWorker::send(const QList<OutboxEntry>& entries, const QString& client)
         if (!query.exec())
             return lost();
     }
-    query.prepare(teamSql(QStringLiteral("PostgreSQL/1/advance_sender")));
+    if (!query.prepare(teamSql(QStringLiteral("PostgreSQL/1/advance_sender"))))
+        return lost();
     query.addBindValue(lastSeq);
     query.addBindValue(client);
     if (!query.exec())
@@ -360,13 +386,15 @@ void TeamWorker::search(int request, const QString& plain, const QString& ip, co
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(teamSql(QStringLiteral("PostgreSQL/1/search")));
+    // A statement is prepared on the server, which waits for the table's lock as the query itself does:
+    // its failure is the one to tell, not the one of running what was never prepared.
+    const bool prepared = query.prepare(teamSql(QStringLiteral("PostgreSQL/1/search")));
     query.addBindValue(storable(plain, 256));
     query.addBindValue(storable(ip, 64));
     query.addBindValue(storable(rangeBeginning, 64));
     query.addBindValue(storable(rangeBeginning, 64));
     query.addBindValue(limit);
-    if (!query.exec()) {
+    if (!prepared || !query.exec()) {
         const QString problem = teamProblemInWords(query.lastError().driverText(), query.lastError().databaseText());
         Q_EMIT searchDone(request, {}, 0, problem);
         lose(QStringLiteral("the team database cannot be reached: ") + problem);

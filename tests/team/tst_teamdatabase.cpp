@@ -44,6 +44,7 @@ private Q_SLOTS:
     void hostileNames_data();
     void hostileNames();
     void maliciousTeamMember();
+    void memberHoldsLocksForever();
 
 private:
     std::unique_ptr<TeamDatabase> copy(const QString& folder, const QString& admin, const QString& password = kPassword,
@@ -379,6 +380,35 @@ void TestTeamDatabase::maliciousTeamMember()
     QString why;
     QVERIFY(!team->addBan(QStringLiteral("*"), QString(), m_now, &why));
     QCOMPARE(why, QStringLiteral("matches every address"));
+}
+
+void TestTeamDatabase::memberHoldsLocksForever()
+{
+    auto alice = copy(QStringLiteral("locked-online"), QStringLiteral("alice"));
+    QVERIFY2(online(*alice), qPrintable(alice->problem()));
+    // A member's open transaction that never ends, holding the players' table and the schema's lock,
+    // while the role and the database ask for no timeout of their own.
+    QVERIFY(m_server->execAsSuperuser(kDatabase, QStringLiteral("ALTER ROLE clan SET lock_timeout = 0")));
+    QVERIFY(m_server->execAsSuperuser(kDatabase, QStringLiteral("BEGIN")));
+    QVERIFY(
+        m_server->execAsSuperuser(kDatabase, QStringLiteral("LOCK TABLE keldrin_players IN ACCESS EXCLUSIVE MODE")));
+    QVERIFY(m_server->execAsSuperuser(kDatabase, QStringLiteral("SELECT pg_advisory_xact_lock(1262832708)")));
+
+    QSignalSpy answered(alice.get(), &TeamDatabase::searchFinished);
+    alice->search(QStringLiteral("anyone"));
+    auto bob = copy(QStringLiteral("locked-connecting"), QStringLiteral("bob"));
+    // Said in words after a while, not waited for for ever: a search, and a copy setting up.
+    QTRY_COMPARE_WITH_TIMEOUT(answered.size(), 1, 20000);
+    QVERIFY2(answered.first().at(3).toString().contains(QLatin1String("locked")),
+             qPrintable(answered.first().at(3).toString()));
+    QTRY_COMPARE_WITH_TIMEOUT(bob->state(), TeamDatabase::State::Unreachable, 20000);
+    QVERIFY2(bob->problem().contains(QLatin1String("locked")), qPrintable(bob->problem()));
+
+    QVERIFY(m_server->execAsSuperuser(kDatabase, QStringLiteral("ROLLBACK")));
+    QVERIFY(m_server->execAsSuperuser(kDatabase, QStringLiteral("ALTER ROLE clan RESET lock_timeout")));
+    m_now = m_now.addSecs(TeamDatabase::kRetrySeconds);
+    bob->tick(m_now);
+    QVERIFY(online(*bob));
 }
 
 QTEST_GUILESS_MAIN(TestTeamDatabase)
