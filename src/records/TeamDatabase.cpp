@@ -404,6 +404,12 @@ void TeamDatabase::tick(const QDateTime& now)
     d->now = now;
     if (d->connection.trimmed().isEmpty() || !d->settings.problem.isEmpty())
         return;
+    // The system clock put back: what was due some seconds on is due as many seconds on by the clock
+    // as it is now, not an hour later.
+    if (d->nextAttempt.isValid() && d->nextAttempt > now.addSecs(kRetrySeconds))
+        d->nextAttempt = now.addSecs(kRetrySeconds);
+    if (d->lastBanCheck.isValid() && d->lastBanCheck > now)
+        d->lastBanCheck = now;
     if (d->state != State::Online) {
         if (!d->connecting && (!d->nextAttempt.isValid() || now >= d->nextAttempt))
             d->startConnect();

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void hostileNames();
     void maliciousTeamMember();
     void memberHoldsLocksForever();
+    void clockGoesBack();
 
 private:
     std::unique_ptr<TeamDatabase> copy(const QString& folder, const QString& admin, const QString& password = kPassword,
@@ -409,6 +410,22 @@ void TestTeamDatabase::memberHoldsLocksForever()
     m_now = m_now.addSecs(TeamDatabase::kRetrySeconds);
     bob->tick(m_now);
     QVERIFY(online(*bob));
+}
+
+void TestTeamDatabase::clockGoesBack()
+{
+    QVERIFY(m_server->stop());
+    auto team = copy(QStringLiteral("clock"), QStringLiteral("alice"));
+    QTRY_COMPARE(team->state(), TeamDatabase::State::Unreachable);
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    // The system clock is put back an hour: the retry comes 30 s after, by the clock as it is now.
+    const QDateTime back = m_now.addSecs(-3600);
+    for (int second = 0; second < TeamDatabase::kRetrySeconds; ++second)
+        team->tick(back.addSecs(second));
+    QTest::qWait(300);
+    QCOMPARE(team->state(), TeamDatabase::State::Unreachable);
+    team->tick(back.addSecs(TeamDatabase::kRetrySeconds));
+    QVERIFY2(online(*team), qPrintable(team->problem()));
 }
 
 QTEST_GUILESS_MAIN(TestTeamDatabase)
