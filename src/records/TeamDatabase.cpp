@@ -18,6 +18,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace keldrin {
 
 QString teamBanProblem(const QString& entry)
@@ -244,6 +246,13 @@ void TeamDatabase::Private::onSendDone(qint64 lastSeq, int entries)
 
 void TeamDatabase::Private::onBansRead(const QList<TeamBan>& read)
 {
+    // A member can bump the list's version without changing it, as often as he likes: the same list
+    // is neither written to the local file again nor checked again, which for a long list takes a while.
+    const auto sameBan = [](const TeamBan& a, const TeamBan& b) {
+        return a.entry == b.entry && a.addedBy == b.addedBy && a.addedAt == b.addedAt && a.reason == b.reason;
+    };
+    if (std::equal(read.cbegin(), read.cend(), readBans.cbegin(), readBans.cend(), sameBan))
+        return;
     readBans = read;
     saveBanCache();
     const QList<TeamBan> before = enforced;

@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 
 #include <tuple>
+#include <utility>
 
 namespace keldrin {
 
@@ -157,9 +158,20 @@ void TeamWorker::open(const TeamConnectionSettings& settings, const QString& pas
     }
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     QSqlDriver* driver = db.driver();
-    // Queued: a lost connection closes the driver, which must not happen inside its own signal.
-    connect(
-        driver, &QSqlDriver::notification, this, [this] { checkBans(true); }, Qt::QueuedConnection);
+    // Any member may notify the channel, with anything, as often as he likes: a notification only
+    // makes the version be read, once for all those that came meanwhile. Later, not in the signal: a
+    // lost connection closes the driver, which must not happen inside its own signal.
+    connect(driver, &QSqlDriver::notification, this, [this] {
+        if (std::exchange(m_checkQueued, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_checkQueued = false;
+                checkBans(false);
+            },
+            Qt::QueuedConnection);
+    });
     driver->subscribeToNotification(QString::fromLatin1(kBanChannel));
     Q_EMIT opened();
     m_banVersion = -1;

@@ -52,6 +52,7 @@ private:
     QString m_connectionName;
     qint64 m_banVersion = -1;
     bool m_open = false;
+    bool m_checkQueued = false;
 };
 
 /// Words for a failed connection attempt or query.

@@ -7,6 +7,7 @@
 #include "records/TeamDatabase.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void maliciousTeamMember();
     void memberHoldsLocksForever();
     void clockGoesBack();
+    void forgedNotificationsReadNothing();
 
 private:
     std::unique_ptr<TeamDatabase> copy(const QString& folder, const QString& admin, const QString& password = kPassword,
@@ -426,6 +428,37 @@ void TestTeamDatabase::clockGoesBack()
     QCOMPARE(team->state(), TeamDatabase::State::Unreachable);
     team->tick(back.addSecs(TeamDatabase::kRetrySeconds));
     QVERIFY2(online(*team), qPrintable(team->problem()));
+}
+
+void TestTeamDatabase::forgedNotificationsReadNothing()
+{
+    // Every statement of the role in the server's log, to count the reads of the whole list.
+    QVERIFY(m_server->execAsSuperuser(kDatabase, QStringLiteral("ALTER ROLE clan SET log_statement = 'all'")));
+    auto team = copy(QStringLiteral("forged"), QStringLiteral("alice"));
+    QVERIFY(online(*team));
+    QVERIFY(team->addBan(QStringLiteral("10.8.0.1"), QStringLiteral("wallhack"), m_now));
+    QTRY_COMPARE(team->pendingCount(), 0);
+    const QString readAll = QStringLiteral("FROM keldrin_bans");
+    QTRY_VERIFY(m_server->log().count(readAll) >= 2); // at the connect and after the ban
+    QTest::qWait(500);
+    const qsizetype reads = m_server->log().count(readAll);
+    const QString wal = m_folders.filePath(QStringLiteral("forged/") + QLatin1String(TeamDatabase::kLocalFileName)
+                                           + QStringLiteral("-wal"));
+    const QDateTime written = QFileInfo(wal).lastModified();
+    QVERIFY(written.isValid());
+
+    // A member notifies the channel over and over with junk: the version is read, not the list.
+    for (int i = 0; i < 50; ++i)
+        QVERIFY(m_server->execAsSuperuser(kDatabase, QStringLiteral("NOTIFY keldrin_bans, 'junk'")));
+    // ... and bumps the version with no change: the list is read, and the same list is not written again.
+    QVERIFY(m_server->execAsSuperuser(
+        kDatabase, QStringLiteral("UPDATE keldrin_ban_state SET version = version + 1; NOTIFY keldrin_bans")));
+    QTRY_COMPARE(m_server->log().count(readAll), reads + 1);
+    QTest::qWait(500);
+    QCOMPARE(m_server->log().count(readAll), reads + 1);
+    QCOMPARE(QFileInfo(wal).lastModified(), written);
+    QCOMPARE(team->bans().size(), 1);
+    QVERIFY(m_server->execAsSuperuser(kDatabase, QStringLiteral("ALTER ROLE clan RESET log_statement")));
 }
 
 QTEST_GUILESS_MAIN(TestTeamDatabase)
