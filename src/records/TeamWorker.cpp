@@ -309,7 +309,13 @@ void TeamWorker::send(const QList<OutboxEntry>& entries, const QString& client)
     query.addBindValue(client);
     if (!query.exec() || !query.next())
         return lost();
-    const qint64 applied = query.value(0).toLongLong();
+    qint64 applied = query.value(0).toLongLong();
+    // The outbox is sent from its oldest entry on, so this copy's place never runs past the batch's last
+    // entry (an answer lost leaves it at the end of a batch that is sent again). When it has, it is not
+    // this copy's doing: a member wrote it, or a copy of this settings folder elsewhere, or an older one
+    // put back, sends under the same name. Nothing of the batch is taken as sent then, rather than all lost.
+    if (applied > entries.last().seq)
+        applied = entries.first().seq - 1;
 
     // Every table of the batch in one statement, each record once; ban changes in their order.
     QMap<std::tuple<QString, QString, QString>, Seen> seen;

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void memberHoldsLocksForever();
     void clockGoesBack();
     void forgedNotificationsReadNothing();
+    void senderRowRunAhead();
 
 private:
     std::unique_ptr<TeamDatabase> copy(const QString& folder, const QString& admin, const QString& password = kPassword,
@@ -459,6 +460,23 @@ void TestTeamDatabase::forgedNotificationsReadNothing()
     QCOMPARE(QFileInfo(wal).lastModified(), written);
     QCOMPARE(team->bans().size(), 1);
     QVERIFY(m_server->execAsSuperuser(kDatabase, QStringLiteral("ALTER ROLE clan RESET log_statement")));
+}
+
+void TestTeamDatabase::senderRowRunAhead()
+{
+    auto team = copy(QStringLiteral("ahead"), QStringLiteral("alice"));
+    QVERIFY(online(*team));
+    QVERIFY(team->addBan(QStringLiteral("10.8.0.1"), QString(), m_now));
+    QTRY_COMPARE(team->pendingCount(), 0);
+    // A member (or an old copy of this settings folder elsewhere) moves this copy's place in its outbox on.
+    QVERIFY(
+        m_server->execAsSuperuser(kDatabase, QStringLiteral("UPDATE keldrin_senders SET last_seq = last_seq + 1000")));
+    QVERIFY(team->addBan(QStringLiteral("10.8.0.2"), QString(), m_now.addSecs(1)));
+    team->recordTable(QStringLiteral("Arena"), {{QStringLiteral("Later"), QStringLiteral("10.8.0.3")}},
+                      m_now.addSecs(2));
+    QTRY_COMPARE(team->pendingCount(), 0);
+    QCOMPARE(m_server->valueAsSuperuser(kDatabase, QStringLiteral("SELECT count(*) FROM keldrin_bans")).toInt(), 2);
+    QCOMPARE(search(*team, QStringLiteral("later")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestTeamDatabase)
