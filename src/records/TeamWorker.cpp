@@ -3,6 +3,7 @@
 
 #include "TeamWorker.h"
 
+#include "platform/ThreadExit.h"
 #include "records/PlayerRecords.h"
 #include "records/TeamSql.h"
 
@@ -104,6 +105,11 @@ QString teamProblemInWords(const QString& driverText, const QString& databaseTex
 TeamWorker::TeamWorker(const QString& connectionName)
     : m_connectionName(connectionName)
 {
+    // The driver's connect leaves Qt thread_local objects on the worker's thread, destroyed when it ends.
+    static const bool safeThreadExit = threadLocalsEndBeforeTheirStorage();
+    if (!safeThreadExit)
+        qWarning("the team database's thread may not end cleanly: its thread_local objects could not be put "
+                 "before their storage at start");
 }
 
 TeamWorker::~TeamWorker() = default;
