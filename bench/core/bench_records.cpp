@@ -4,11 +4,13 @@
 // The player records: recording one 64-player table, and searches over a million records.
 //
 // The million-record database is written once (a few tens of seconds) into the system's temporary
-// folder as keldrin-bench-records-<n>.db and used again by later runs; delete it to write it afresh.
+// folder as keldrin-bench-records-v<schema>-<n>.db and used again by later runs; delete it to write it
+// afresh.
 // Its records: names of two to four syllables, some with colour codes; addresses spread over
 // 10.0.0.0/8, one regular coming back under many names from 10.20.30.40; 50 servers; last seen spread over 30 days.
 // The figures: CPU time (the main thread's); for the searches, the first 200 results of the search
-// the window runs as the administrator types, with and without the number found in all.
+// the window runs as the administrator types, with and without the number found in all (for a part
+// of one or two letters, counted up to PlayerRecords::kCountAtMost).
 
 #include "records/PlayerRecords.h"
 
@@ -56,7 +58,7 @@ QString syntheticAddress(QRandomGenerator& random)
 /// The million-record database, written once through the store itself: 64 players a table.
 QString millionRecords()
 {
-    const QString path = QDir::temp().filePath(QStringLiteral("keldrin-bench-records-%1.db").arg(kRecords));
+    const QString path = QDir::temp().filePath(QStringLiteral("keldrin-bench-records-v2-%1.db").arg(kRecords));
     if (QFileInfo::exists(path))
         return path;
     const QString partial = path + QStringLiteral(".part");
@@ -144,15 +146,18 @@ void search(benchmark::State& state, const QString& text, bool counted)
 {
     PlayerRecords& store = million();
     qint64 total = 0;
+    bool more = false;
     qsizetype found = 0;
     for (auto _ : state) {
-        const QList<PlayerRecord> records = store.search(text, 200, counted ? &total : nullptr);
+        const QList<PlayerRecord> records = store.search(text, 200, counted ? &total : nullptr, &more);
         found = records.size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["shown"] = double(found);
     if (counted)
         state.counters["total"] = double(total);
+    if (more)
+        state.counters["more_than_total"] = 1;
 }
 
 void BM_SizeOnDisk(benchmark::State& state)
@@ -177,6 +182,8 @@ BENCHMARK(BM_SizeOnDisk)->Iterations(1);
 KELDRIN_SEARCH(rare_name_part, "evilguy");
 KELDRIN_SEARCH(common_name_part, "mor");
 KELDRIN_SEARCH(two_letters, "ka");
+KELDRIN_SEARCH(two_letters_rare, "xq");
+KELDRIN_SEARCH(two_letters_nowhere, "zz");
 KELDRIN_SEARCH(no_such_name, "zzzqqq");
 KELDRIN_SEARCH(digit, "9");
 KELDRIN_SEARCH(address, "10.20.30.40");

@@ -30,7 +30,8 @@ namespace keldrin {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 1: the first. 2: the trigram index fed once a table, no longer by a trigger once a record.
+constexpr int kSchemaVersion = 2;
 // Beyond this many matches a search reads the newest records until it has enough, rather than
 // sorting every match.
 constexpr qint64 kSortAtMost = 2000;
@@ -38,21 +39,32 @@ constexpr qint64 kSortAtMost = 2000;
 constexpr qsizetype kTrigram = 3;
 constexpr int kBusyTimeoutMs = 200;
 
-QString statement(const QString& name, int version = kSchemaVersion)
+// A statement as the newest version that has one of that name writes it.
+QString statement(const QString& name)
 {
-    QFile file(QStringLiteral(":/records/sql/%1/%2.sql").arg(version).arg(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("records: statement %s is missing", qPrintable(name));
-    return QString::fromUtf8(file.readAll());
+    for (int version = kSchemaVersion; version >= 1; --version) {
+        QFile file(QStringLiteral(":/records/sql/%1/%2.sql").arg(version).arg(name));
+        if (file.open(QIODevice::ReadOnly))
+            return QString::fromUtf8(file.readAll());
+    }
+    qFatal("records: statement %s is missing", qPrintable(name));
 }
 
-QStringList setupStatements(int version)
+// What makes a file of version-1 into one of version: a new file is made by the first version's
+// setup and every upgrade after it, so that it is the same as one that was upgraded.
+QStringList upgradeStatements(int version)
 {
-    QStringList names = QDir(QStringLiteral(":/records/sql/%1").arg(version))
-                            .entryList({QStringLiteral("setup_*.sql")}, QDir::Files, QDir::Name);
-    for (QString& name : names)
-        name = statement(name.chopped(4), version);
-    return names;
+    const QString folder = QStringLiteral(":/records/sql/%1").arg(version);
+    const QStringList names = QDir(folder).entryList({version == 1 ? QStringLiteral("setup_*.sql") : QStringLiteral("upgrade_*.sql")},
+                                                     QDir::Files, QDir::Name);
+    QStringList statements;
+    for (const QString& name : names) {
+        QFile file(folder + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("records: statement %s is missing", qPrintable(name));
+        statements << QString::fromUtf8(file.readAll());
+    }
+    return statements;
 }
 
 enum class Header { Missing, Empty, Database, Foreign };
@@ -181,6 +193,9 @@ public:
     bool newer = false; // the file was found to be a newer version's: open it read-only
     QString problem;
     std::optional<QSqlQuery> recordPlayer;
+    std::optional<QSqlQuery> indexNewPlayers;
+    std::optional<QSqlQuery> lastRecord;
+    qint64 lastIndexed = 0; // the newest record in the trigram index
     QSet<QString> watched;
     QHash<QString, QSet<QString>> present; // server -> addresses of its last table
 
@@ -288,15 +303,20 @@ bool PlayerRecords::open(const QString& path)
     query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     if (!d->db.transaction())
         return failed(tr("cannot be written"), d->db.lastError());
-    if (userVersion == 0) {
-        for (const QString& sql : setupStatements(kSchemaVersion)) {
+    // An older file is upgraded in place, in the same transaction: all of it or nothing.
+    for (int version = userVersion + 1; version <= kSchemaVersion; ++version) {
+        for (const QString& sql : upgradeStatements(version)) {
             if (!query.exec(sql)) {
                 const QSqlError error = query.lastError();
                 d->db.rollback();
                 return failed(tr("cannot be written"), error);
             }
         }
-        query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    }
+    if (userVersion < kSchemaVersion && !query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion))) {
+        const QSqlError error = query.lastError();
+        d->db.rollback();
+        return failed(tr("cannot be written"), error);
     }
     QSqlQuery mark = d->prepare(QStringLiteral("mark_opened"));
     mark.bindValue(QStringLiteral(":at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
@@ -312,6 +332,12 @@ bool PlayerRecords::open(const QString& path)
             d->watched.insert(watched.value(0).toString());
     }
     d->recordPlayer.emplace(d->prepare(QStringLiteral("record_player")));
+    d->indexNewPlayers.emplace(d->prepare(QStringLiteral("index_new_players")));
+    d->lastRecord.emplace(d->prepare(QStringLiteral("last_record")));
+    if (!d->lastRecord->exec() || !d->lastRecord->next())
+        return failed(tr("cannot be read"), d->lastRecord->lastError());
+    d->lastIndexed = d->lastRecord->value(0).toLongLong();
+    d->lastRecord->finish();
     d->writable = true;
     return true;
 }
@@ -319,6 +345,8 @@ bool PlayerRecords::open(const QString& path)
 void PlayerRecords::close()
 {
     d->recordPlayer.reset();
+    d->indexNewPlayers.reset();
+    d->lastRecord.reset();
     d->watched.clear();
     d->present.clear();
     d->writable = false;
@@ -367,18 +395,37 @@ void PlayerRecords::recordTable(const QString& server, const QList<SeenPlayer>& 
         ok = q.exec();
         present.insert(p.ip);
     }
+    // Each record into the index on its own would write an index segment each; all of the table's
+    // new records in one statement write one.
+    qint64 last = d->lastIndexed;
+    QSqlQuery* failing = &q;
+    if (ok) {
+        failing = &*d->indexNewPlayers;
+        d->indexNewPlayers->bindValue(0, d->lastIndexed);
+        ok = d->indexNewPlayers->exec();
+    }
+    if (ok) {
+        failing = &*d->lastRecord;
+        ok = d->lastRecord->exec() && d->lastRecord->next();
+        if (ok)
+            last = d->lastRecord->value(0).toLongLong();
+        d->lastRecord->finish();
+    }
     if (!ok || !d->db.commit()) {
-        const QString error = (ok ? d->db.lastError() : q.lastError()).text();
+        const QString error = (ok ? d->db.lastError() : failing->lastError()).text();
         d->db.rollback();
         // What is recorded can still be searched; nothing more is written this run.
         const QString path = QDir::toNativeSeparators(d->db.databaseName());
         d->recordPlayer.reset();
+        d->indexNewPlayers.reset();
+        d->lastRecord.reset();
         d->writable = false;
         d->problem = tr("Player records are off: %1 cannot be written (%2).").arg(path, error);
         if (!std::exchange(d->failed, true))
             Q_EMIT problemFound(d->problem);
         return;
     }
+    d->lastIndexed = last;
     // Told once a visit: an address that the server's previous table did not show.
     QSet<QString>& before = d->present[server];
     QList<SeenPlayer> joined;
@@ -393,11 +440,13 @@ void PlayerRecords::recordTable(const QString& server, const QList<SeenPlayer>& 
         Q_EMIT watchedPlayerJoined(server, p.name, p.ip);
 }
 
-QList<PlayerRecord> PlayerRecords::search(const QString& text, int limit, qint64* total) const
+QList<PlayerRecord> PlayerRecords::search(const QString& text, int limit, qint64* total, bool* more) const
 {
     QList<PlayerRecord> found;
     if (total)
         *total = 0;
+    if (more)
+        *more = false;
     if (!d->open)
         return found;
     const QString trimmed = text.trimmed();
@@ -438,8 +487,15 @@ QList<PlayerRecord> PlayerRecords::search(const QString& text, int limit, qint64
     if (searchName.isEmpty() || total) {
         QSqlQuery counter = d->prepare(countName);
         bindAll(counter);
+        if (countName == QLatin1String("count_part_scan"))
+            counter.bindValue(QStringLiteral(":cap"), kCountAtMost + 1);
         if (counter.exec() && counter.next())
             count = counter.value(0).toLongLong();
+        if (count > kCountAtMost && countName == QLatin1String("count_part_scan")) {
+            count = kCountAtMost;
+            if (more)
+                *more = true;
+        }
         if (total)
             *total = std::max<qint64>(count, 0);
     }

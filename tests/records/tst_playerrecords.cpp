@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -53,6 +54,40 @@ QString statusTable(const QStringList& rows)
     for (const QString& row : rows)
         table += row + QStringLiteral("\r\n");
     return table + QStringLiteral("\r\n");
+}
+
+QString resourceText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// What a query on the store's file answers, through a connection of its own.
+QVariant ask(const QString& path, const QString& sql)
+{
+    QVariant answer;
+    {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ask"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(sql) && query.next())
+                answer = query.value(0);
+            else
+                answer = query.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ask"));
+    return answer;
+}
+
+QList<SeenPlayer> numberedPlayers(int from, int count)
+{
+    QList<SeenPlayer> players;
+    for (int i = from; i < from + count; ++i)
+        players.append({QStringLiteral("player%1").arg(i), QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256)});
+    return players;
 }
 
 } // namespace
@@ -204,6 +239,94 @@ private Q_SLOTS:
         QCOMPARE(total, 2500);
         QCOMPARE(store->search(QStringLiteral("player24"), 5, &total).first().name, QStringLiteral("player2499"));
         QCOMPARE(total, 111); // 24, 240 to 249, 2400 to 2499
+    }
+
+    void shortPartCountedUpToACap()
+    {
+        auto store = openStore();
+        const int records = int(PlayerRecords::kCountAtMost) + 50;
+        for (int from = 0; from < records; from += 64)
+            store->recordTable(QStringLiteral("srv"), numberedPlayers(from, std::min(64, records - from)),
+                               kStart.addSecs(from));
+        qint64 total = 0;
+        bool more = false;
+        QCOMPARE(store->search(QStringLiteral("pl"), 5, &total, &more).size(), 5);
+        QCOMPARE(total, PlayerRecords::kCountAtMost);
+        QVERIFY(more);
+        // Fewer than the cap are counted exactly; parts the trigram index finds are never capped.
+        store->search(QStringLiteral("r9"), 5, &total, &more);
+        QCOMPARE(total, 1111); // player9, 90 to 99, 900 to 999, 9000 to 9999
+        QVERIFY(!more);
+        store->search(QStringLiteral("player"), 5, &total, &more);
+        QCOMPARE(total, records);
+        QVERIFY(!more);
+    }
+
+    void firstVersionUpgradedInPlace()
+    {
+        // A file as the first version wrote it: its setup, and records fed to the trigram index by
+        // its trigger, the statements taken from the store's own resources.
+        PlayerRecords resources; // registers them
+        {
+            auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("first"));
+            db.setDatabaseName(m_path);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode = WAL")));
+            const QStringList setup = QDir(QStringLiteral(":/records/sql/1"))
+                                          .entryList({QStringLiteral("setup_*.sql")}, QDir::Files, QDir::Name);
+            QCOMPARE(setup.size(), 7);
+            for (const QString& name : setup)
+                QVERIFY2(query.exec(resourceText(QStringLiteral(":/records/sql/1/") + name)),
+                         qPrintable(query.lastError().text()));
+            QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = 1")));
+            QVERIFY(query.prepare(resourceText(QStringLiteral(":/records/sql/1/record_player.sql"))));
+            for (const SeenPlayer& p : numberedPlayers(0, 3)) {
+                query.addBindValue(plainPlayerName(p.name));
+                query.addBindValue(p.name);
+                query.addBindValue(p.ip);
+                query.addBindValue(QStringLiteral("old"));
+                query.addBindValue(kStart.toMSecsSinceEpoch());
+                query.addBindValue(kStart.toMSecsSinceEpoch());
+                QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+            }
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO addresses (ip, note, watched) VALUES ('10.1.0.1', 'kept', 1)")));
+            query.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("first"));
+        QCOMPARE(ask(m_path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).toInt(), 1);
+
+        {
+            auto store = openStore();
+            QVERIFY(store->isWritable());
+            QCOMPARE(store->problem(), QString());
+            QCOMPARE(names(store->search(QStringLiteral("layer"))), (QStringList {"player0", "player1", "player2"}));
+            QCOMPARE(store->note(QStringLiteral("10.1.0.1")), QStringLiteral("kept"));
+            QVERIFY(store->isWatched(QStringLiteral("10.1.0.1")));
+            // An old player seen again, and new ones, in one table.
+            QList<SeenPlayer> table = numberedPlayers(2, 3);
+            table.append({QStringLiteral("Newcomer"), QStringLiteral("10.9.0.1")});
+            store->recordTable(QStringLiteral("old"), table, kStart.addSecs(10));
+            store->recordTable(QStringLiteral("old"), table, kStart.addSecs(20));
+            qint64 total = 0;
+            const QList<PlayerRecord> found = store->search(QStringLiteral("layer"), 200, &total);
+            QCOMPARE(total, 5);
+            QCOMPARE(names(found), (QStringList {"player0", "player1", "player2", "player3", "player4"}));
+            QCOMPARE(found.first().lastSeen, kStart.addSecs(20));
+            QCOMPARE(names(store->search(QStringLiteral("comer"))), QStringList {QStringLiteral("Newcomer")});
+        }
+        QCOMPARE(ask(m_path, QStringLiteral("PRAGMA user_version")).toInt(), 2);
+        QCOMPARE(ask(m_path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).toInt(), 0);
+        QCOMPARE(ask(m_path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        // The trigram index holds every record once, old and new: its own check compares it with them.
+        QVariant check = ask(m_path, QStringLiteral("INSERT INTO players_plain (players_plain, rank) VALUES ('integrity-check', 1)"));
+        QVERIFY2(!check.isValid() || check.toString().isEmpty(), qPrintable(check.toString()));
+        QCOMPARE(ask(m_path, QStringLiteral("SELECT count(*) FROM players_plain")).toInt(), 6);
+        // Opened again, nothing is upgraded twice.
+        auto again = openStore();
+        QVERIFY(again->isWritable());
+        QCOMPARE(again->search(QStringLiteral("player")).size(), 5);
     }
 
     void oneRecordPerNameAddressAndServer()

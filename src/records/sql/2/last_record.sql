@@ -1,3 +1,3 @@
 -- SPDX-FileCopyrightText: The Keldrin developers
 -- SPDX-License-Identifier: GPL-3.0-or-later
-SELECT count(*) FROM players WHERE instr(plain, :part) > 0
+SELECT coalesce(max(id), 0) FROM players
