@@ -9,8 +9,7 @@
 // Its records: names of two to four syllables, some with colour codes; addresses spread over
 // 10.0.0.0/8, one regular coming back under many names from 10.20.30.40; 50 servers; last seen spread over 30 days.
 // The figures: CPU time (the main thread's); for the searches, the first 200 results of the search
-// the window runs as the administrator types, with and without the number found in all (for a part
-// of one or two letters, counted up to PlayerRecords::kCountAtMost).
+// the window runs as the administrator types, with and without the number found in all.
 
 #include "records/PlayerRecords.h"
 
@@ -146,18 +145,15 @@ void search(benchmark::State& state, const QString& text, bool counted)
 {
     PlayerRecords& store = million();
     qint64 total = 0;
-    bool more = false;
     qsizetype found = 0;
     for (auto _ : state) {
-        const QList<PlayerRecord> records = store.search(text, 200, counted ? &total : nullptr, &more);
+        const QList<PlayerRecord> records = store.search(text, 200, counted ? &total : nullptr);
         found = records.size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["shown"] = double(found);
     if (counted)
         state.counters["total"] = double(total);
-    if (more)
-        state.counters["more_than_total"] = 1;
 }
 
 void BM_SizeOnDisk(benchmark::State& state)

@@ -10,18 +10,23 @@
 // default) and prints one line of figures:
 //
 //   servers=N rss_kb=R cpu_ms=C wakeups=W datagrams=D seconds=S latency_ms=MEDIAN,SLOWEST polls=P
+//   records=K
 //
 // rss_kb is VmRSS at the end; cpu_ms the user and system time of every thread over the idle
 // seconds; wakeups the voluntary context switches of every thread meanwhile (each a return from
 // waiting: a timer, a datagram, a repaint); datagrams those the watchers received meanwhile. The
 // latency is the time from the tick that sent a round of status polls to each server's row showing
 // the status that answered it: the median over every row and round, and the slowest row of a round
-// (the last of N tables handled), median over the rounds.
+// (the last of N tables handled), median over the rounds. Every table is recorded in the player
+// records (PlayerRecords.db in the program's temporary settings folder), as in the program; records
+// is how many it holds at the end. A store that did not open fails the run: what it measured would
+// be watching without recording.
 #include "Form1.h"
+#include "Form1Controls.h"
+#include "platform/fake/FakePlatform.h"
+#include "records/PlayerRecords.h"
 #include "session/ServerSession.h"
 #include "session/ServerWatch.h"
-#include "platform/fake/FakePlatform.h"
-#include "Form1Controls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -166,10 +171,19 @@ int main(int argc, char** argv)
     });
     app.exec();
 
+    PlayerRecords* records = w.playerRecords();
+    if (!records || !records->isWritable()) {
+        std::fprintf(stderr, "watch-bench: recording is off: %s\n",
+                     records ? qPrintable(records->problem()) : "no records store");
+        return 1;
+    }
+    qint64 recorded = 0;
+    records->search(QString(), 1, &recorded);
+
     std::printf("servers=%d rss_kb=%lld cpu_ms=%.1f wakeups=%ld datagrams=%llu seconds=%d latency_ms=%.2f,%.2f "
-                "polls=%d\n",
+                "polls=%d records=%lld\n",
                 int(ports.size()), static_cast<long long>(rssKb()), after.cpuMs - before.cpuMs,
                 after.wakeups - before.wakeups, static_cast<unsigned long long>(datagrams - datagramsBefore), seconds,
-                median(latencies), median(slowest), int(latencies.size()));
+                median(latencies), median(slowest), int(latencies.size()), static_cast<long long>(recorded));
     return 0;
 }

@@ -273,12 +273,11 @@ void PlayerRecordsWindow::searchNow()
     m_typingPause.stop();
     const qint64 selectedId = selectedRecord() ? selectedRecord()->id : 0;
     qint64 total = 0;
-    bool more = false;
     QList<PlayerRecord> found;
     if (m_records && m_records->isOpen())
-        found = m_records->search(m_search->text(), kShownRecords, &total, &more);
+        found = m_records->search(m_search->text(), kShownRecords, &total);
     m_found->setRecords(found);
-    m_count->setText(m_records && m_records->isOpen() ? foundText(total, int(found.size()), more) : QString());
+    m_count->setText(m_records && m_records->isOpen() ? foundText(total, int(found.size())) : QString());
     // The record chosen before stays chosen when the new search finds it too.
     for (int row = 0; selectedId && row < found.size(); ++row) {
         if (found.at(row).id == selectedId) {

@@ -30,7 +30,7 @@ namespace keldrin {
 
 namespace {
 
-// 1: the first. 2: the trigram index fed once a table, no longer by a trigger once a record.
+// 1: the first. 2: the trigram index over each plain name once (names), fed once a table.
 constexpr int kSchemaVersion = 2;
 // Beyond this many matches a search reads the newest records until it has enough, rather than
 // sorting every match.
@@ -55,8 +55,8 @@ QString statement(const QString& name)
 QStringList upgradeStatements(int version)
 {
     const QString folder = QStringLiteral(":/records/sql/%1").arg(version);
-    const QStringList names = QDir(folder).entryList({version == 1 ? QStringLiteral("setup_*.sql") : QStringLiteral("upgrade_*.sql")},
-                                                     QDir::Files, QDir::Name);
+    const QStringList names = QDir(folder).entryList(
+        {version == 1 ? QStringLiteral("setup_*.sql") : QStringLiteral("upgrade_*.sql")}, QDir::Files, QDir::Name);
     QStringList statements;
     for (const QString& name : names) {
         QFile file(folder + QLatin1Char('/') + name);
@@ -193,9 +193,30 @@ public:
     bool newer = false; // the file was found to be a newer version's: open it read-only
     QString problem;
     std::optional<QSqlQuery> recordPlayer;
-    std::optional<QSqlQuery> indexNewPlayers;
-    std::optional<QSqlQuery> lastRecord;
-    qint64 lastIndexed = 0; // the newest record in the trigram index
+    std::optional<QSqlQuery> nameNewPlayers;
+    std::optional<QSqlQuery> indexNewNames;
+    std::optional<QSqlQuery> lastIds;
+    qint64 lastRecord = 0; // the newest record, and the newest name, before the next table
+    qint64 lastName = 0;
+
+    void resetStatements()
+    {
+        recordPlayer.reset();
+        nameNewPlayers.reset();
+        indexNewNames.reset();
+        lastIds.reset();
+    }
+    // The newest record and name, once a table is written.
+    bool readLastIds(qint64* record, qint64* name)
+    {
+        const bool ok = lastIds->exec() && lastIds->next();
+        if (ok) {
+            *record = lastIds->value(0).toLongLong();
+            *name = lastIds->value(1).toLongLong();
+        }
+        lastIds->finish();
+        return ok;
+    }
     QSet<QString> watched;
     QHash<QString, QSet<QString>> present; // server -> addresses of its last table
 
@@ -332,21 +353,18 @@ bool PlayerRecords::open(const QString& path)
             d->watched.insert(watched.value(0).toString());
     }
     d->recordPlayer.emplace(d->prepare(QStringLiteral("record_player")));
-    d->indexNewPlayers.emplace(d->prepare(QStringLiteral("index_new_players")));
-    d->lastRecord.emplace(d->prepare(QStringLiteral("last_record")));
-    if (!d->lastRecord->exec() || !d->lastRecord->next())
-        return failed(tr("cannot be read"), d->lastRecord->lastError());
-    d->lastIndexed = d->lastRecord->value(0).toLongLong();
-    d->lastRecord->finish();
+    d->nameNewPlayers.emplace(d->prepare(QStringLiteral("name_new_players")));
+    d->indexNewNames.emplace(d->prepare(QStringLiteral("index_new_names")));
+    d->lastIds.emplace(d->prepare(QStringLiteral("last_ids")));
+    if (!d->readLastIds(&d->lastRecord, &d->lastName))
+        return failed(tr("cannot be read"), d->lastIds->lastError());
     d->writable = true;
     return true;
 }
 
 void PlayerRecords::close()
 {
-    d->recordPlayer.reset();
-    d->indexNewPlayers.reset();
-    d->lastRecord.reset();
+    d->resetStatements();
     d->watched.clear();
     d->present.clear();
     d->writable = false;
@@ -395,37 +413,38 @@ void PlayerRecords::recordTable(const QString& server, const QList<SeenPlayer>& 
         ok = q.exec();
         present.insert(p.ip);
     }
-    // Each record into the index on its own would write an index segment each; all of the table's
-    // new records in one statement write one.
-    qint64 last = d->lastIndexed;
+    // The table's new records, then its new names, each in one statement: the trigram index writes
+    // one segment a table, not one a record.
+    qint64 lastRecord = d->lastRecord, lastName = d->lastName;
     QSqlQuery* failing = &q;
     if (ok) {
-        failing = &*d->indexNewPlayers;
-        d->indexNewPlayers->bindValue(0, d->lastIndexed);
-        ok = d->indexNewPlayers->exec();
+        failing = &*d->nameNewPlayers;
+        d->nameNewPlayers->bindValue(0, d->lastRecord);
+        ok = d->nameNewPlayers->exec();
     }
     if (ok) {
-        failing = &*d->lastRecord;
-        ok = d->lastRecord->exec() && d->lastRecord->next();
-        if (ok)
-            last = d->lastRecord->value(0).toLongLong();
-        d->lastRecord->finish();
+        failing = &*d->indexNewNames;
+        d->indexNewNames->bindValue(0, d->lastName);
+        ok = d->indexNewNames->exec();
+    }
+    if (ok) {
+        failing = &*d->lastIds;
+        ok = d->readLastIds(&lastRecord, &lastName);
     }
     if (!ok || !d->db.commit()) {
         const QString error = (ok ? d->db.lastError() : failing->lastError()).text();
         d->db.rollback();
         // What is recorded can still be searched; nothing more is written this run.
         const QString path = QDir::toNativeSeparators(d->db.databaseName());
-        d->recordPlayer.reset();
-        d->indexNewPlayers.reset();
-        d->lastRecord.reset();
+        d->resetStatements();
         d->writable = false;
         d->problem = tr("Player records are off: %1 cannot be written (%2).").arg(path, error);
         if (!std::exchange(d->failed, true))
             Q_EMIT problemFound(d->problem);
         return;
     }
-    d->lastIndexed = last;
+    d->lastRecord = lastRecord;
+    d->lastName = lastName;
     // Told once a visit: an address that the server's previous table did not show.
     QSet<QString>& before = d->present[server];
     QList<SeenPlayer> joined;
@@ -440,18 +459,19 @@ void PlayerRecords::recordTable(const QString& server, const QList<SeenPlayer>& 
         Q_EMIT watchedPlayerJoined(server, p.name, p.ip);
 }
 
-QList<PlayerRecord> PlayerRecords::search(const QString& text, int limit, qint64* total, bool* more) const
+QList<PlayerRecord> PlayerRecords::search(const QString& text, int limit, qint64* total) const
 {
     QList<PlayerRecord> found;
     if (total)
         *total = 0;
-    if (more)
-        *more = false;
     if (!d->open)
         return found;
     const QString trimmed = text.trimmed();
     QString searchName, countName;
+    // Found among the names: sorted when few, else the newest records read until enough hold it.
+    QString fewName;
     QList<std::pair<QString, QVariant>> values;
+    QString part;
     if (trimmed.isEmpty()) {
         searchName = QStringLiteral("search_all");
         countName = QStringLiteral("count_all");
@@ -463,16 +483,17 @@ QList<PlayerRecord> PlayerRecords::search(const QString& text, int limit, qint64
         countName = QStringLiteral("count_range");
         values = {{QStringLiteral(":from"), *prefix}, {QStringLiteral(":to"), pastPrefix(*prefix)}};
     } else {
-        const QString part = plainPlayerName(trimmed);
+        part = plainPlayerName(trimmed);
         if (part.isEmpty())
             return found;
         if (part.toUcs4().size() >= kTrigram) {
             countName = QStringLiteral("count_part");
+            fewName = QStringLiteral("search_part");
             values = {{QStringLiteral(":phrase"), ftsPhrase(part)}};
         } else {
-            // Too short for the trigram index: read the newest records until enough hold it.
-            searchName = QStringLiteral("search_part_newest");
+            // Too short for the trigram index: the names are read instead, each once.
             countName = QStringLiteral("count_part_scan");
+            fewName = QStringLiteral("search_part_scan");
             values = {{QStringLiteral(":part"), part}};
         }
     }
@@ -487,28 +508,22 @@ QList<PlayerRecord> PlayerRecords::search(const QString& text, int limit, qint64
     if (searchName.isEmpty() || total) {
         QSqlQuery counter = d->prepare(countName);
         bindAll(counter);
-        if (countName == QLatin1String("count_part_scan"))
-            counter.bindValue(QStringLiteral(":cap"), kCountAtMost + 1);
         if (counter.exec() && counter.next())
             count = counter.value(0).toLongLong();
-        if (count > kCountAtMost && countName == QLatin1String("count_part_scan")) {
-            count = kCountAtMost;
-            if (more)
-                *more = true;
-        }
         if (total)
             *total = std::max<qint64>(count, 0);
     }
     if (searchName.isEmpty()) {
-        const bool range = countName == QLatin1String("count_range");
+        if (count == 0)
+            return found;
         const bool many = count > kSortAtMost;
-        if (range)
+        if (countName == QLatin1String("count_range"))
             searchName = many ? QStringLiteral("search_range_newest") : QStringLiteral("search_range");
         else if (many) {
             searchName = QStringLiteral("search_part_newest");
-            values = {{QStringLiteral(":part"), plainPlayerName(trimmed)}};
+            values = {{QStringLiteral(":part"), part}};
         } else
-            searchName = QStringLiteral("search_part");
+            searchName = fewName;
     }
     QSqlQuery query = d->prepare(searchName);
     bindAll(query);

@@ -49,7 +49,6 @@ class PlayerRecords : public QObject
     Q_OBJECT
 public:
     static constexpr const char* kFileName = "PlayerRecords.db";
-    static constexpr qint64 kCountAtMost = 10000;
 
     explicit PlayerRecords(QObject* parent = nullptr);
     ~PlayerRecords() override;
@@ -70,10 +69,7 @@ public:
     /// Records whose plain name contains the plain form of text, or whose address is text, or lies in
     /// the range text (an address with * parts, as the ban list writes it). Newest (last seen) first,
     /// at most limit; total (when given) is set to how many match in all. % and _ are letters.
-    /// A part of one or two letters is counted up to kCountAtMost: when more match, total is that and
-    /// more (when given) is set.
-    QList<PlayerRecord> search(const QString& text, int limit = 200, qint64* total = nullptr,
-                               bool* more = nullptr) const;
+    QList<PlayerRecord> search(const QString& text, int limit = 200, qint64* total = nullptr) const;
     /// Other names (as sent) seen from ip, newest first, without `except`.
     QStringList namesFromAddress(const QString& ip, const QString& except = {}) const;
     /// Other addresses the plain form of name came from, newest first, without `except`.

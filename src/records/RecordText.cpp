@@ -113,13 +113,11 @@ QStringList addressTipLines(const QString& note, const QStringList& otherNames)
     return lines;
 }
 
-QString foundText(qint64 total, int shown, bool more)
+QString foundText(qint64 total, int shown)
 {
     if (total == 0)
         return QStringLiteral("No player found");
-    const QString found = more ? QStringLiteral("More than %1 records found").arg(total)
-        : total == 1           ? QStringLiteral("1 record found")
-                               : QStringLiteral("%1 records found").arg(total);
+    const QString found = total == 1 ? QStringLiteral("1 record found") : QStringLiteral("%1 records found").arg(total);
     if (shown < total)
         return found + QStringLiteral(", the newest %1 shown").arg(shown);
     return found;

@@ -37,7 +37,7 @@ QString recordTime(const QDateTime& at);
 /// Empty when there is neither a note nor another name.
 QStringList addressTipLines(const QString& note, const QStringList& otherNames);
 
-/// How many records a search found, for the line above the table; more: more than total.
-QString foundText(qint64 total, int shown, bool more = false);
+/// How many records a search found, for the line above the table.
+QString foundText(qint64 total, int shown);
 
 } // namespace keldrin

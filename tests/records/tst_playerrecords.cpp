@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QSqlError>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -241,25 +241,40 @@ private Q_SLOTS:
         QCOMPARE(total, 111); // 24, 240 to 249, 2400 to 2499
     }
 
-    void shortPartCountedUpToACap()
+    void partsCountEveryRecordOfAName_data()
     {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("a part of three letters or more") << QStringLiteral("player") << qint64(2 * 3 * 70);
+        QTest::newRow("a part too short for trigrams") << QStringLiteral("r6") << qint64(2 * 3 * 11); // 6, 60 to 69
+        QTest::newRow("one character") << QStringLiteral("9") << qint64(2 * 3 * 7); // 9, 19 to 69
+        QTest::newRow("a rare part") << QStringLiteral("yer69") << qint64(2 * 3);
+        QTest::newRow("nowhere") << QStringLiteral("zz") << qint64(0);
+    }
+    void partsCountEveryRecordOfAName()
+    {
+        QFETCH(QString, search);
+        QFETCH(qint64, total);
         auto store = openStore();
-        const int records = int(PlayerRecords::kCountAtMost) + 50;
-        for (int from = 0; from < records; from += 64)
-            store->recordTable(QStringLiteral("srv"), numberedPlayers(from, std::min(64, records - from)),
-                               kStart.addSecs(from));
-        qint64 total = 0;
-        bool more = false;
-        QCOMPARE(store->search(QStringLiteral("pl"), 5, &total, &more).size(), 5);
-        QCOMPARE(total, PlayerRecords::kCountAtMost);
-        QVERIFY(more);
-        // Fewer than the cap are counted exactly; parts the trigram index finds are never capped.
-        store->search(QStringLiteral("r9"), 5, &total, &more);
-        QCOMPARE(total, 1111); // player9, 90 to 99, 900 to 999, 9000 to 9999
-        QVERIFY(!more);
-        store->search(QStringLiteral("player"), 5, &total, &more);
-        QCOMPARE(total, records);
-        QVERIFY(!more);
+        // 70 names, each from two addresses on three servers, every table seen twice: the second
+        // time updates records and makes no new name.
+        for (int round = 0; round < 2; ++round) {
+            for (const QString& server : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+                for (int from : {0, 64}) {
+                    QList<SeenPlayer> players = numberedPlayers(from, from == 0 ? 64 : 6);
+                    QList<SeenPlayer> elsewhere = players;
+                    for (SeenPlayer& p : elsewhere)
+                        p.ip.replace(QLatin1String("10.1."), QLatin1String("10.2."));
+                    store->recordTable(server, players + elsewhere, kStart.addSecs(round * 10));
+                }
+            }
+        }
+        qint64 counted = -1;
+        const QList<PlayerRecord> found = store->search(search, 1000, &counted);
+        QCOMPARE(counted, total);
+        QCOMPARE(found.size(), total);
+        for (const PlayerRecord& r : found)
+            QVERIFY2(plainPlayerName(r.name).contains(search) && r.tables == 2, qPrintable(r.name));
     }
 
     void firstVersionUpgradedInPlace()
@@ -290,7 +305,8 @@ private Q_SLOTS:
                 query.addBindValue(kStart.toMSecsSinceEpoch());
                 QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
             }
-            QVERIFY(query.exec(QStringLiteral("INSERT INTO addresses (ip, note, watched) VALUES ('10.1.0.1', 'kept', 1)")));
+            QVERIFY(
+                query.exec(QStringLiteral("INSERT INTO addresses (ip, note, watched) VALUES ('10.1.0.1', 'kept', 1)")));
             query.finish();
             db.close();
         }
@@ -317,12 +333,23 @@ private Q_SLOTS:
             QCOMPARE(names(store->search(QStringLiteral("comer"))), QStringList {QStringLiteral("Newcomer")});
         }
         QCOMPARE(ask(m_path, QStringLiteral("PRAGMA user_version")).toInt(), 2);
-        QCOMPARE(ask(m_path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).toInt(), 0);
+        // The records' own index and its trigger are gone; the names hold each plain name once.
+        QCOMPARE(ask(m_path,
+                     QStringLiteral(
+                         "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' OR name LIKE 'players_plain%'"))
+                     .toInt(),
+                 0);
         QCOMPARE(ask(m_path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-        // The trigram index holds every record once, old and new: its own check compares it with them.
-        QVariant check = ask(m_path, QStringLiteral("INSERT INTO players_plain (players_plain, rank) VALUES ('integrity-check', 1)"));
-        QVERIFY2(!check.isValid() || check.toString().isEmpty(), qPrintable(check.toString()));
-        QCOMPARE(ask(m_path, QStringLiteral("SELECT count(*) FROM players_plain")).toInt(), 6);
+        QCOMPARE(
+            ask(m_path,
+                QStringLiteral(
+                    "SELECT group_concat(n, ' ') FROM (SELECT plain || '=' || records AS n FROM names ORDER BY plain)"))
+                .toString(),
+            QStringLiteral("newcomer=1 player0=1 player1=1 player2=1 player3=1 player4=1"));
+        // The trigram index holds every name once, old and new: its own check compares it with them.
+        const QVariant check
+            = ask(m_path, QStringLiteral("INSERT INTO names_plain (names_plain, rank) VALUES ('integrity-check', 1)"));
+        QVERIFY2(check.toString().isEmpty(), qPrintable(check.toString()));
         // Opened again, nothing is upgraded twice.
         auto again = openStore();
         QVERIFY(again->isWritable());

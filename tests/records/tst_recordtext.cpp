@@ -153,23 +153,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("total");
         QTest::addColumn<int>("shown");
-        QTest::addColumn<bool>("more");
         QTest::addColumn<QString>("text");
-        QTest::newRow("none") << qint64(0) << 0 << false << "No player found";
-        QTest::newRow("one") << qint64(1) << 1 << false << "1 record found";
-        QTest::newRow("all shown") << qint64(37) << 37 << false << "37 records found";
-        QTest::newRow("more than shown") << qint64(1000000) << 200 << false
-                                         << "1000000 records found, the newest 200 shown";
-        QTest::newRow("counted up to a cap") << qint64(10000) << 200 << true
-                                             << "More than 10000 records found, the newest 200 shown";
+        QTest::newRow("none") << qint64(0) << 0 << "No player found";
+        QTest::newRow("one") << qint64(1) << 1 << "1 record found";
+        QTest::newRow("all shown") << qint64(37) << 37 << "37 records found";
+        QTest::newRow("more than shown") << qint64(1000000) << 200 << "1000000 records found, the newest 200 shown";
     }
     void foundLine()
     {
         QFETCH(qint64, total);
         QFETCH(int, shown);
-        QFETCH(bool, more);
         QFETCH(QString, text);
-        QCOMPARE(foundText(total, shown, more), text);
+        QCOMPARE(foundText(total, shown), text);
     }
 };
 

@@ -1,5 +1,4 @@
 -- SPDX-FileCopyrightText: The Keldrin developers
 -- SPDX-License-Identifier: GPL-3.0-or-later
--- A part too short for the trigram index is counted by reading the records: up to :cap of them, as
--- reading all of a million takes longer than a search may.
-SELECT count(*) FROM (SELECT 1 FROM players WHERE instr(plain, :part) > 0 LIMIT :cap)
+-- A part too short for the trigram index: the names read, each once, rather than the records.
+SELECT coalesce(sum(records), 0) FROM names WHERE instr(plain, :part) > 0

@@ -1,3 +1,3 @@
 -- SPDX-FileCopyrightText: The Keldrin developers
 -- SPDX-License-Identifier: GPL-3.0-or-later
-SELECT coalesce(max(id), 0) FROM players
+DROP TABLE IF EXISTS players_plain
