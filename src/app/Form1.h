@@ -256,6 +256,7 @@ private:
     void setupShell();
     void setupSettings();
     void setupRecords();
+    void openRecords();
     void maskPasswordBoxes();
     /// Fills the panel's controls with what LoadSettings read for them before they existed.
     void applyPanelSettings();

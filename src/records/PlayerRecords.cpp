@@ -38,6 +38,8 @@ constexpr qint64 kSortAtMost = 2000;
 // The trigram index finds parts of this many letters and more.
 constexpr qsizetype kTrigram = 3;
 constexpr int kBusyTimeoutMs = 200;
+// Tables held until the first open(): 50 servers for a minute.
+constexpr qsizetype kHeldAtMost = 300;
 
 // A statement as the newest version that has one of that name writes it.
 QString statement(const QString& name)
@@ -219,6 +221,14 @@ public:
     }
     QSet<QString> watched;
     QHash<QString, QSet<QString>> present; // server -> addresses of its last table
+    struct Held
+    {
+        QString server;
+        QList<SeenPlayer> players;
+        QDateTime at;
+    };
+    bool holding = true; // until the first open()
+    QList<Held> held;
 
     QSqlQuery prepare(const QString& name) const
     {
@@ -252,6 +262,8 @@ PlayerRecords::~PlayerRecords()
 
 bool PlayerRecords::open(const QString& path)
 {
+    const QList<Private::Held> held = std::exchange(d->held, {});
+    d->holding = false;
     close();
     d->failed = false;
     d->problem.clear();
@@ -359,6 +371,8 @@ bool PlayerRecords::open(const QString& path)
     if (!d->readLastIds(&d->lastRecord, &d->lastName))
         return failed(tr("cannot be read"), d->lastIds->lastError());
     d->writable = true;
+    for (const Private::Held& table : held)
+        recordTable(table.server, table.players, table.at);
     return true;
 }
 
@@ -393,8 +407,11 @@ QString PlayerRecords::problem() const
 
 void PlayerRecords::recordTable(const QString& server, const QList<SeenPlayer>& players, const QDateTime& at)
 {
-    if (!d->writable)
+    if (!d->writable) {
+        if (d->holding && d->held.size() < kHeldAtMost)
+            d->held.append({server, players, at});
         return;
+    }
     const qint64 ms = at.toMSecsSinceEpoch();
     QSet<QString> present;
     present.reserve(players.size());

@@ -277,6 +277,31 @@ private Q_SLOTS:
             QVERIFY2(plainPlayerName(r.name).contains(search) && r.tables == 2, qPrintable(r.name));
     }
 
+    void tablesBeforeTheFirstOpenAreKept()
+    {
+        PlayerRecords store;
+        QSignalSpy joined(&store, &PlayerRecords::watchedPlayerJoined);
+        store.recordTable(QStringLiteral("srv"), numberedPlayers(0, 2), kStart);
+        store.recordTable(QStringLiteral("srv"), numberedPlayers(1, 2), kStart.addSecs(10));
+        QVERIFY(store.open(m_path));
+        qint64 total = 0;
+        const QList<PlayerRecord> found = store.search(QStringLiteral("player"), 200, &total);
+        QCOMPARE(total, 3);
+        QCOMPARE(found.last().name, QStringLiteral("player0")); // the oldest
+        for (const PlayerRecord& r : found) {
+            if (r.name == QLatin1String("player1")) {
+                QCOMPARE(r.tables, 2);
+                QCOMPARE(r.firstSeen, kStart);
+                QCOMPARE(r.lastSeen, kStart.addSecs(10));
+            }
+        }
+        // Opened once, the store no longer holds tables while it is closed.
+        store.close();
+        store.recordTable(QStringLiteral("srv"), numberedPlayers(5, 1), kStart.addSecs(20));
+        QVERIFY(store.open(m_path));
+        QVERIFY(store.search(QStringLiteral("player5")).isEmpty());
+    }
+
     void firstVersionUpgradedInPlace()
     {
         // A file as the first version wrote it: its setup, and records fed to the trigram index by
