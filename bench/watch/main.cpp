@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The Keldrin developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// keldrin-watch-bench --password P [--seconds S] [PORT...]
+// keldrin-watch-bench --password P [--seconds S] [--no-records] [PORT...]
 //
 // The window (under the platform Qt is given, offscreen in scripts/bench-watch) watching one saved
 // server on 127.0.0.1 per PORT (bench/feeder.py --servers K), in its expanded view so that the
@@ -20,7 +20,8 @@
 // (the last of N tables handled), median over the rounds. Every table is recorded in the player
 // records (PlayerRecords.db in the program's temporary settings folder), as in the program; records
 // is how many it holds at the end. A store that did not open fails the run: what it measured would
-// be watching without recording.
+// be watching without recording. --no-records closes the store before the first table, to measure
+// what recording adds.
 #include "Form1.h"
 #include "Form1Controls.h"
 #include "platform/fake/FakePlatform.h"
@@ -84,12 +85,15 @@ int main(int argc, char** argv)
     QString password = QStringLiteral("bench");
     int seconds = 30;
     QList<quint16> ports;
+    bool recording = true;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--password") && i + 1 < args.size())
             password = args.at(++i);
         else if (args.at(i) == QLatin1String("--seconds") && i + 1 < args.size())
             seconds = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--no-records"))
+            recording = false;
         else
             ports.append(quint16(args.at(i).toUInt()));
     }
@@ -111,6 +115,8 @@ int main(int argc, char** argv)
     Form1 w(platform, dir.path());
     w.show();
     w.Command3_Click(); // the expanded view, where the servers panel shows
+    if (!recording)
+        w.playerRecords()->close();
     ServerWatch& watch = w.serverWatch();
 
     // Latency: from the tick that sent a round of polls to each row showing its answer.
@@ -172,7 +178,7 @@ int main(int argc, char** argv)
     app.exec();
 
     PlayerRecords* records = w.playerRecords();
-    if (!records || !records->isWritable()) {
+    if (recording && (!records || !records->isWritable())) {
         std::fprintf(stderr, "watch-bench: recording is off: %s\n",
                      records ? qPrintable(records->problem()) : "no records store");
         return 1;

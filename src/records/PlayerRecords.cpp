@@ -30,7 +30,8 @@ namespace keldrin {
 
 namespace {
 
-// 1: the first. 2: the trigram index over each plain name once (names), fed once a table.
+// 1: the first. 2: the trigram index over each plain name once (names), fed once a table; the
+// address index without the time.
 constexpr int kSchemaVersion = 2;
 // Beyond this many matches a search reads the newest records until it has enough, rather than
 // sorting every match.
