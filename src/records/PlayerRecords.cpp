@@ -42,7 +42,9 @@ constexpr int kBusyTimeoutMs = 200;
 // Tables held until the first open(): 50 servers for a minute.
 constexpr qsizetype kHeldAtMost = 300;
 
-// A statement as the newest version that has one of that name writes it.
+// A statement as the newest version that has one of that name writes it. Its comments hold no
+// quote mark: Qt looks for named placeholders without knowing SQL comments, and would take what
+// follows one as text.
 QString statement(const QString& name)
 {
     for (int version = kSchemaVersion; version >= 1; --version) {
@@ -53,8 +55,9 @@ QString statement(const QString& name)
     qFatal("records: statement %s is missing", qPrintable(name));
 }
 
-// What makes a file of version-1 into one of version: a new file is made by the first version's
-// setup and every upgrade after it, so that it is the same as one that was upgraded.
+// The statements that bring a file of the version before into this version; the first version's
+// are its setup of an empty file. A new file gets the setup and every upgrade after it, so that it
+// is the same as one that was upgraded.
 QStringList upgradeStatements(int version)
 {
     const QString folder = QStringLiteral(":/records/sql/%1").arg(version);
