@@ -4,7 +4,8 @@
 // The player records: recording one 64-player table, and searches over a million records.
 //
 // The million-record database is written once (a few tens of seconds) into the system's temporary
-// folder as keldrin-bench-records-<n>.db and used again by later runs; delete it to write it afresh.
+// folder as keldrin-bench-records-v<schema>-<n>.db and used again by later runs; delete it to write it
+// afresh.
 // Its records: names of two to four syllables, some with colour codes; addresses spread over
 // 10.0.0.0/8, one regular coming back under many names from 10.20.30.40; 50 servers; last seen spread over 30 days.
 // The figures: CPU time (the main thread's); for the searches, the first 200 results of the search
@@ -56,7 +57,7 @@ QString syntheticAddress(QRandomGenerator& random)
 /// The million-record database, written once through the store itself: 64 players a table.
 QString millionRecords()
 {
-    const QString path = QDir::temp().filePath(QStringLiteral("keldrin-bench-records-%1.db").arg(kRecords));
+    const QString path = QDir::temp().filePath(QStringLiteral("keldrin-bench-records-v2-%1.db").arg(kRecords));
     if (QFileInfo::exists(path))
         return path;
     const QString partial = path + QStringLiteral(".part");
@@ -177,6 +178,8 @@ BENCHMARK(BM_SizeOnDisk)->Iterations(1);
 KELDRIN_SEARCH(rare_name_part, "evilguy");
 KELDRIN_SEARCH(common_name_part, "mor");
 KELDRIN_SEARCH(two_letters, "ka");
+KELDRIN_SEARCH(two_letters_rare, "xq");
+KELDRIN_SEARCH(two_letters_nowhere, "zz");
 KELDRIN_SEARCH(no_such_name, "zzzqqq");
 KELDRIN_SEARCH(digit, "9");
 KELDRIN_SEARCH(address, "10.20.30.40");

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: The Keldrin developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// keldrin-watch-bench --password P [--seconds S] [PORT...]
+// keldrin-watch-bench --password P [--seconds S] [--no-records] [PORT...]
 //
 // The window (under the platform Qt is given, offscreen in scripts/bench-watch) watching one saved
 // server on 127.0.0.1 per PORT (bench/feeder.py --servers K), in its expanded view so that the
@@ -10,18 +10,24 @@
 // default) and prints one line of figures:
 //
 //   servers=N rss_kb=R cpu_ms=C wakeups=W datagrams=D seconds=S latency_ms=MEDIAN,SLOWEST polls=P
+//   records=K
 //
 // rss_kb is VmRSS at the end; cpu_ms the user and system time of every thread over the idle
 // seconds; wakeups the voluntary context switches of every thread meanwhile (each a return from
 // waiting: a timer, a datagram, a repaint); datagrams those the watchers received meanwhile. The
 // latency is the time from the tick that sent a round of status polls to each server's row showing
 // the status that answered it: the median over every row and round, and the slowest row of a round
-// (the last of N tables handled), median over the rounds.
+// (the last of N tables handled), median over the rounds. Every table is recorded in the player
+// records (PlayerRecords.db in the program's temporary settings folder), as in the program; records
+// is how many it holds at the end. A store that did not open fails the run: what it measured would
+// be watching without recording. --no-records closes the store before the first table, to measure
+// what recording adds.
 #include "Form1.h"
+#include "Form1Controls.h"
+#include "platform/fake/FakePlatform.h"
+#include "records/PlayerRecords.h"
 #include "session/ServerSession.h"
 #include "session/ServerWatch.h"
-#include "platform/fake/FakePlatform.h"
-#include "Form1Controls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,12 +85,15 @@ int main(int argc, char** argv)
     QString password = QStringLiteral("bench");
     int seconds = 30;
     QList<quint16> ports;
+    bool recording = true;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--password") && i + 1 < args.size())
             password = args.at(++i);
         else if (args.at(i) == QLatin1String("--seconds") && i + 1 < args.size())
             seconds = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--no-records"))
+            recording = false;
         else
             ports.append(quint16(args.at(i).toUInt()));
     }
@@ -106,6 +115,8 @@ int main(int argc, char** argv)
     Form1 w(platform, dir.path());
     w.show();
     w.Command3_Click(); // the expanded view, where the servers panel shows
+    if (!recording)
+        w.playerRecords()->close();
     ServerWatch& watch = w.serverWatch();
 
     // Latency: from the tick that sent a round of polls to each row showing its answer.
@@ -166,10 +177,19 @@ int main(int argc, char** argv)
     });
     app.exec();
 
+    PlayerRecords* records = w.playerRecords();
+    if (recording && (!records || !records->isWritable())) {
+        std::fprintf(stderr, "watch-bench: recording is off: %s\n",
+                     records ? qPrintable(records->problem()) : "no records store");
+        return 1;
+    }
+    qint64 recorded = 0;
+    records->search(QString(), 1, &recorded);
+
     std::printf("servers=%d rss_kb=%lld cpu_ms=%.1f wakeups=%ld datagrams=%llu seconds=%d latency_ms=%.2f,%.2f "
-                "polls=%d\n",
+                "polls=%d records=%lld\n",
                 int(ports.size()), static_cast<long long>(rssKb()), after.cpuMs - before.cpuMs,
                 after.wakeups - before.wakeups, static_cast<unsigned long long>(datagrams - datagramsBefore), seconds,
-                median(latencies), median(slowest), int(latencies.size()));
+                median(latencies), median(slowest), int(latencies.size()), static_cast<long long>(recorded));
     return 0;
 }

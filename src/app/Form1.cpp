@@ -165,6 +165,7 @@ void Form1::buildPanel()
         raiseWithUpArrow(bar);
     ui->Queue->setModel(&queue());
 
+    openRecords();
     setupLink();
     setupReplies();
     setupPlayers();

@@ -289,6 +289,7 @@ private:
     /// Adds entry to the team's list too when there is one and it lacks it; true when it was added.
     bool shareBan(const QString& entry, QString* problem = nullptr);
     void teamPasswordAnswered(const std::optional<QString>& value, const QString& error);
+    void openRecords();
     void maskPasswordBoxes();
     /// Fills the panel's controls with what LoadSettings read for them before they existed.
     void applyPanelSettings();

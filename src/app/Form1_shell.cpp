@@ -161,6 +161,7 @@ void Form1::RestoreFromTray()
 
 void Form1::PlayerRecords_Click()
 {
+    buildPanel(); // which opens the records, from the tray before the first paint too
     if (!m_recordsWindow)
         m_recordsWindow = new PlayerRecordsWindow(
             playerRecords(), [this](const QString& entry) { return addBan(entry); }, this,

@@ -30,7 +30,9 @@ namespace keldrin {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 1: the first. 2: the trigram index over each plain name once (names), fed once a table; the
+// address index without the time.
+constexpr int kSchemaVersion = 2;
 // Beyond this many matches a search reads the newest records until it has enough, rather than
 // sorting every match.
 constexpr qint64 kSortAtMost = 2000;
@@ -45,22 +47,38 @@ constexpr qsizetype kLongestNameRecorded = 256;
 // A marked player missing from a server's tables for less than this has not left it: a table with a
 // part lost in transit, a reconnection, or a player who joins and leaves over and over is one visit.
 constexpr qint64 kVisitGapMs = 60 * 1000;
+// Tables held until the first open(): 50 servers for a minute.
+constexpr qsizetype kHeldAtMost = 300;
 
-QString statement(const QString& name, int version = kSchemaVersion)
+// A statement as the newest version that has one of that name writes it. Its comments hold no
+// quote mark: Qt looks for named placeholders without knowing SQL comments, and would take what
+// follows one as text.
+QString statement(const QString& name)
 {
-    QFile file(QStringLiteral(":/records/sql/%1/%2.sql").arg(version).arg(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("records: statement %s is missing", qPrintable(name));
-    return QString::fromUtf8(file.readAll());
+    for (int version = kSchemaVersion; version >= 1; --version) {
+        QFile file(QStringLiteral(":/records/sql/%1/%2.sql").arg(version).arg(name));
+        if (file.open(QIODevice::ReadOnly))
+            return QString::fromUtf8(file.readAll());
+    }
+    qFatal("records: statement %s is missing", qPrintable(name));
 }
 
-QStringList setupStatements(int version)
+// The statements that bring a file of the version before into this version; the first version's
+// are its setup of an empty file. A new file gets the setup and every upgrade after it, so that it
+// is the same as one that was upgraded.
+QStringList upgradeStatements(int version)
 {
-    QStringList names = QDir(QStringLiteral(":/records/sql/%1").arg(version))
-                            .entryList({QStringLiteral("setup_*.sql")}, QDir::Files, QDir::Name);
-    for (QString& name : names)
-        name = statement(name.chopped(4), version);
-    return names;
+    const QString folder = QStringLiteral(":/records/sql/%1").arg(version);
+    const QStringList names = QDir(folder).entryList(
+        {version == 1 ? QStringLiteral("setup_*.sql") : QStringLiteral("upgrade_*.sql")}, QDir::Files, QDir::Name);
+    QStringList statements;
+    for (const QString& name : names) {
+        QFile file(folder + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("records: statement %s is missing", qPrintable(name));
+        statements << QString::fromUtf8(file.readAll());
+    }
+    return statements;
 }
 
 enum class Header { Missing, Empty, Database, Foreign };
@@ -196,8 +214,40 @@ public:
     bool newer = false; // the file was found to be a newer version's: open it read-only
     QString problem;
     std::optional<QSqlQuery> recordPlayer;
+    std::optional<QSqlQuery> nameNewPlayers;
+    std::optional<QSqlQuery> indexNewNames;
+    std::optional<QSqlQuery> lastIds;
+    qint64 lastRecord = 0; // the newest record, and the newest name, before the next table
+    qint64 lastName = 0;
+
+    void resetStatements()
+    {
+        recordPlayer.reset();
+        nameNewPlayers.reset();
+        indexNewNames.reset();
+        lastIds.reset();
+    }
+    // The newest record and name, once a table is written.
+    bool readLastIds(qint64* record, qint64* name)
+    {
+        const bool ok = lastIds->exec() && lastIds->next();
+        if (ok) {
+            *record = lastIds->value(0).toLongLong();
+            *name = lastIds->value(1).toLongLong();
+        }
+        lastIds->finish();
+        return ok;
+    }
     QSet<QString> watched;
     QHash<QString, QHash<QString, qint64>> present; // server -> address -> when its table last showed it
+    struct Held
+    {
+        QString server;
+        QList<SeenPlayer> players;
+        QDateTime at;
+    };
+    bool holding = true; // until the first open()
+    QList<Held> held;
 
     QSqlQuery prepare(const QString& name) const
     {
@@ -231,6 +281,8 @@ PlayerRecords::~PlayerRecords()
 
 bool PlayerRecords::open(const QString& path)
 {
+    const QList<Private::Held> held = std::exchange(d->held, {});
+    d->holding = false;
     close();
     d->failed = false;
     d->problem.clear();
@@ -309,15 +361,20 @@ bool PlayerRecords::open(const QString& path)
     query.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     if (!d->db.transaction())
         return failed(tr("cannot be written"), d->db.lastError());
-    if (userVersion == 0) {
-        for (const QString& sql : setupStatements(kSchemaVersion)) {
+    // An older file is upgraded in place, in the same transaction: all of it or nothing.
+    for (int version = userVersion + 1; version <= kSchemaVersion; ++version) {
+        for (const QString& sql : upgradeStatements(version)) {
             if (!query.exec(sql)) {
                 const QSqlError error = query.lastError();
                 d->db.rollback();
                 return failed(tr("cannot be written"), error);
             }
         }
-        query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    }
+    if (userVersion < kSchemaVersion && !query.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion))) {
+        const QSqlError error = query.lastError();
+        d->db.rollback();
+        return failed(tr("cannot be written"), error);
     }
     QSqlQuery mark = d->prepare(QStringLiteral("mark_opened"));
     mark.bindValue(QStringLiteral(":at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
@@ -333,13 +390,20 @@ bool PlayerRecords::open(const QString& path)
             d->watched.insert(watched.value(0).toString());
     }
     d->recordPlayer.emplace(d->prepare(QStringLiteral("record_player")));
+    d->nameNewPlayers.emplace(d->prepare(QStringLiteral("name_new_players")));
+    d->indexNewNames.emplace(d->prepare(QStringLiteral("index_new_names")));
+    d->lastIds.emplace(d->prepare(QStringLiteral("last_ids")));
+    if (!d->readLastIds(&d->lastRecord, &d->lastName))
+        return failed(tr("cannot be read"), d->lastIds->lastError());
     d->writable = true;
+    for (const Private::Held& table : held)
+        recordTable(table.server, table.players, table.at);
     return true;
 }
 
 void PlayerRecords::close()
 {
-    d->recordPlayer.reset();
+    d->resetStatements();
     d->watched.clear();
     d->present.clear();
     d->writable = false;
@@ -368,8 +432,11 @@ QString PlayerRecords::problem() const
 
 void PlayerRecords::recordTable(const QString& server, const QList<SeenPlayer>& players, const QDateTime& at)
 {
-    if (!d->writable)
+    if (!d->writable) {
+        if (d->holding && d->held.size() < kHeldAtMost)
+            d->held.append({server, players, at});
         return;
+    }
     const qint64 ms = at.toMSecsSinceEpoch();
     bool ok = d->db.transaction();
     QSqlQuery& q = *d->recordPlayer;
@@ -385,18 +452,38 @@ void PlayerRecords::recordTable(const QString& server, const QList<SeenPlayer>& 
         q.bindValue(5, ms);
         ok = q.exec();
     }
+    // The table's new records, then its new names, each in one statement: the trigram index writes
+    // one segment a table, not one a record.
+    qint64 lastRecord = d->lastRecord, lastName = d->lastName;
+    QSqlQuery* failing = &q;
+    if (ok) {
+        failing = &*d->nameNewPlayers;
+        d->nameNewPlayers->bindValue(0, d->lastRecord);
+        ok = d->nameNewPlayers->exec();
+    }
+    if (ok) {
+        failing = &*d->indexNewNames;
+        d->indexNewNames->bindValue(0, d->lastName);
+        ok = d->indexNewNames->exec();
+    }
+    if (ok) {
+        failing = &*d->lastIds;
+        ok = d->readLastIds(&lastRecord, &lastName);
+    }
     if (!ok || !d->db.commit()) {
-        const QString error = (ok ? d->db.lastError() : q.lastError()).text();
+        const QString error = (ok ? d->db.lastError() : failing->lastError()).text();
         d->db.rollback();
         // What is recorded can still be searched; nothing more is written this run.
         const QString path = QDir::toNativeSeparators(d->db.databaseName());
-        d->recordPlayer.reset();
+        d->resetStatements();
         d->writable = false;
         d->problem = tr("Player records are off: %1 cannot be written (%2).").arg(path, error);
         if (!std::exchange(d->failed, true))
             Q_EMIT problemFound(d->problem);
         return;
     }
+    d->lastRecord = lastRecord;
+    d->lastName = lastName;
     // Told once a visit: an address that the server's tables did not show for a while.
     QHash<QString, qint64>& seen = d->present[server];
     QList<SeenPlayer> joined;
@@ -423,7 +510,10 @@ QList<PlayerRecord> PlayerRecords::search(const QString& text, int limit, qint64
         return found;
     const QString trimmed = text.trimmed();
     QString searchName, countName;
+    // Found among the names: sorted when few, else the newest records read until enough hold it.
+    QString fewName;
     QList<std::pair<QString, QVariant>> values;
+    QString part;
     if (trimmed.isEmpty()) {
         searchName = QStringLiteral("search_all");
         countName = QStringLiteral("count_all");
@@ -435,16 +525,17 @@ QList<PlayerRecord> PlayerRecords::search(const QString& text, int limit, qint64
         countName = QStringLiteral("count_range");
         values = {{QStringLiteral(":from"), *prefix}, {QStringLiteral(":to"), pastPrefix(*prefix)}};
     } else {
-        const QString part = plainPlayerName(trimmed);
+        part = plainPlayerName(trimmed);
         if (part.isEmpty())
             return found;
         if (part.toUcs4().size() >= kTrigram) {
             countName = QStringLiteral("count_part");
+            fewName = QStringLiteral("search_part");
             values = {{QStringLiteral(":phrase"), ftsPhrase(part)}};
         } else {
-            // Too short for the trigram index: read the newest records until enough hold it.
-            searchName = QStringLiteral("search_part_newest");
+            // Too short for the trigram index: the names are read instead, each once.
             countName = QStringLiteral("count_part_scan");
+            fewName = QStringLiteral("search_part_scan");
             values = {{QStringLiteral(":part"), part}};
         }
     }
@@ -465,15 +556,16 @@ QList<PlayerRecord> PlayerRecords::search(const QString& text, int limit, qint64
             *total = std::max<qint64>(count, 0);
     }
     if (searchName.isEmpty()) {
-        const bool range = countName == QLatin1String("count_range");
+        if (count == 0)
+            return found;
         const bool many = count > kSortAtMost;
-        if (range)
+        if (countName == QLatin1String("count_range"))
             searchName = many ? QStringLiteral("search_range_newest") : QStringLiteral("search_range");
         else if (many) {
             searchName = QStringLiteral("search_part_newest");
-            values = {{QStringLiteral(":part"), plainPlayerName(trimmed)}};
+            values = {{QStringLiteral(":part"), part}};
         } else
-            searchName = QStringLiteral("search_part");
+            searchName = fewName;
     }
     QSqlQuery query = d->prepare(searchName);
     bindAll(query);

@@ -64,7 +64,9 @@ public:
     /// Why records are off or read-only, in words for the user; empty when all is well.
     QString problem() const;
 
-    /// Records one whole status table of server, seen at `at`.
+    /// Records one whole status table of server, seen at `at`. Tables recorded before the first open()
+    /// are held (a few minutes' worth) and written once it has opened the file, so that the file can
+    /// be opened after the window's first paint without losing what the servers showed before.
     void recordTable(const QString& server, const QList<SeenPlayer>& players, const QDateTime& at);
 
     /// Records whose plain name contains the plain form of text, or whose address is text, or lies in

@@ -585,9 +585,16 @@ private Q_SLOTS:
         QVERIFY(!w.findChild<QWidget*>(QStringLiteral("Rotation")));
         QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("Server"))->text(), QStringLiteral("10.0.0.1:12203"));
         QCOMPARE(w.outerWidth(), eager.outerWidth());
+        // The player records open with the panel; what a server showed before waits for them.
+        QVERIFY(!w.playerRecords()->isOpen());
+        w.playerRecords()->recordTable(QStringLiteral("early"),
+                                       {{QStringLiteral("Early^1Bird"), QStringLiteral("10.0.0.7")}},
+                                       QDateTime::currentDateTimeUtc());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTRY_VERIFY(w.panelBuilt());
+        QVERIFY(w.playerRecords()->isWritable());
+        QCOMPARE(w.playerRecords()->search(QStringLiteral("earlybird")).value(0).server, QStringLiteral("early"));
         QTRY_VERIFY(!w.passwordsPending());
         QCOMPARE(w.controls().MatchPassword->text(), QStringLiteral("matchpw"));
         QCOMPARE(describeWindow(w), describeWindow(eager));

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +64,40 @@ QString statusTable(const QStringList& rows)
     for (const QString& row : rows)
         table += row + QStringLiteral("\r\n");
     return table + QStringLiteral("\r\n");
+}
+
+QString resourceText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// What a query on the store's file answers, through a connection of its own.
+QVariant ask(const QString& path, const QString& sql)
+{
+    QVariant answer;
+    {
+        auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ask"));
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(sql) && query.next())
+                answer = query.value(0);
+            else
+                answer = query.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ask"));
+    return answer;
+}
+
+QList<SeenPlayer> numberedPlayers(int from, int count)
+{
+    QList<SeenPlayer> players;
+    for (int i = from; i < from + count; ++i)
+        players.append({QStringLiteral("player%1").arg(i), QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256)});
+    return players;
 }
 
 } // namespace
@@ -214,6 +249,146 @@ private Q_SLOTS:
         QCOMPARE(total, 2500);
         QCOMPARE(store->search(QStringLiteral("player24"), 5, &total).first().name, QStringLiteral("player2499"));
         QCOMPARE(total, 111); // 24, 240 to 249, 2400 to 2499
+    }
+
+    void partsCountEveryRecordOfAName_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("a part of three letters or more") << QStringLiteral("player") << qint64(2 * 3 * 70);
+        QTest::newRow("a part too short for trigrams") << QStringLiteral("r6") << qint64(2 * 3 * 11); // 6, 60 to 69
+        QTest::newRow("one character") << QStringLiteral("9") << qint64(2 * 3 * 7); // 9, 19 to 69
+        QTest::newRow("a rare part") << QStringLiteral("yer69") << qint64(2 * 3);
+        QTest::newRow("nowhere") << QStringLiteral("zz") << qint64(0);
+    }
+    void partsCountEveryRecordOfAName()
+    {
+        QFETCH(QString, search);
+        QFETCH(qint64, total);
+        auto store = openStore();
+        // 70 names, each from two addresses on three servers, every table seen twice: the second
+        // time updates records and makes no new name.
+        for (int round = 0; round < 2; ++round) {
+            for (const QString& server : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+                for (int from : {0, 64}) {
+                    QList<SeenPlayer> players = numberedPlayers(from, from == 0 ? 64 : 6);
+                    QList<SeenPlayer> elsewhere = players;
+                    for (SeenPlayer& p : elsewhere)
+                        p.ip.replace(QLatin1String("10.1."), QLatin1String("10.2."));
+                    store->recordTable(server, players + elsewhere, kStart.addSecs(round * 10));
+                }
+            }
+        }
+        qint64 counted = -1;
+        const QList<PlayerRecord> found = store->search(search, 1000, &counted);
+        QCOMPARE(counted, total);
+        QCOMPARE(found.size(), total);
+        for (const PlayerRecord& r : found)
+            QVERIFY2(plainPlayerName(r.name).contains(search) && r.tables == 2, qPrintable(r.name));
+    }
+
+    void tablesBeforeTheFirstOpenAreKept()
+    {
+        PlayerRecords store;
+        QSignalSpy joined(&store, &PlayerRecords::watchedPlayerJoined);
+        store.recordTable(QStringLiteral("srv"), numberedPlayers(0, 2), kStart);
+        store.recordTable(QStringLiteral("srv"), numberedPlayers(1, 2), kStart.addSecs(10));
+        QVERIFY(store.open(m_path));
+        qint64 total = 0;
+        const QList<PlayerRecord> found = store.search(QStringLiteral("player"), 200, &total);
+        QCOMPARE(total, 3);
+        QCOMPARE(found.last().name, QStringLiteral("player0")); // the oldest
+        for (const PlayerRecord& r : found) {
+            if (r.name == QLatin1String("player1")) {
+                QCOMPARE(r.tables, 2);
+                QCOMPARE(r.firstSeen, kStart);
+                QCOMPARE(r.lastSeen, kStart.addSecs(10));
+            }
+        }
+        // Opened once, the store no longer holds tables while it is closed.
+        store.close();
+        store.recordTable(QStringLiteral("srv"), numberedPlayers(5, 1), kStart.addSecs(20));
+        QVERIFY(store.open(m_path));
+        QVERIFY(store.search(QStringLiteral("player5")).isEmpty());
+    }
+
+    void firstVersionUpgradedInPlace()
+    {
+        // A file as the first version wrote it: its setup, and records fed to the trigram index by
+        // its trigger, the statements taken from the store's own resources.
+        PlayerRecords resources; // registers them
+        {
+            auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("first"));
+            db.setDatabaseName(m_path);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode = WAL")));
+            const QStringList setup = QDir(QStringLiteral(":/records/sql/1"))
+                                          .entryList({QStringLiteral("setup_*.sql")}, QDir::Files, QDir::Name);
+            QCOMPARE(setup.size(), 7);
+            for (const QString& name : setup)
+                QVERIFY2(query.exec(resourceText(QStringLiteral(":/records/sql/1/") + name)),
+                         qPrintable(query.lastError().text()));
+            QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = 1")));
+            QVERIFY(query.prepare(resourceText(QStringLiteral(":/records/sql/1/record_player.sql"))));
+            for (const SeenPlayer& p : numberedPlayers(0, 3)) {
+                query.addBindValue(plainPlayerName(p.name));
+                query.addBindValue(p.name);
+                query.addBindValue(p.ip);
+                query.addBindValue(QStringLiteral("old"));
+                query.addBindValue(kStart.toMSecsSinceEpoch());
+                query.addBindValue(kStart.toMSecsSinceEpoch());
+                QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+            }
+            QVERIFY(
+                query.exec(QStringLiteral("INSERT INTO addresses (ip, note, watched) VALUES ('10.1.0.1', 'kept', 1)")));
+            query.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("first"));
+        QCOMPARE(ask(m_path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")).toInt(), 1);
+
+        {
+            auto store = openStore();
+            QVERIFY(store->isWritable());
+            QCOMPARE(store->problem(), QString());
+            QCOMPARE(names(store->search(QStringLiteral("layer"))), (QStringList {"player0", "player1", "player2"}));
+            QCOMPARE(store->note(QStringLiteral("10.1.0.1")), QStringLiteral("kept"));
+            QVERIFY(store->isWatched(QStringLiteral("10.1.0.1")));
+            // An old player seen again, and new ones, in one table.
+            QList<SeenPlayer> table = numberedPlayers(2, 3);
+            table.append({QStringLiteral("Newcomer"), QStringLiteral("10.9.0.1")});
+            store->recordTable(QStringLiteral("old"), table, kStart.addSecs(10));
+            store->recordTable(QStringLiteral("old"), table, kStart.addSecs(20));
+            qint64 total = 0;
+            const QList<PlayerRecord> found = store->search(QStringLiteral("layer"), 200, &total);
+            QCOMPARE(total, 5);
+            QCOMPARE(names(found), (QStringList {"player0", "player1", "player2", "player3", "player4"}));
+            QCOMPARE(found.first().lastSeen, kStart.addSecs(20));
+            QCOMPARE(names(store->search(QStringLiteral("comer"))), QStringList {QStringLiteral("Newcomer")});
+        }
+        QCOMPARE(ask(m_path, QStringLiteral("PRAGMA user_version")).toInt(), 2);
+        // The records' own index and its trigger are gone; the names hold each plain name once.
+        QCOMPARE(ask(m_path,
+                     QStringLiteral(
+                         "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' OR name LIKE 'players_plain%'"))
+                     .toInt(),
+                 0);
+        QCOMPARE(ask(m_path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(
+            ask(m_path,
+                QStringLiteral(
+                    "SELECT group_concat(n, ' ') FROM (SELECT plain || '=' || records AS n FROM names ORDER BY plain)"))
+                .toString(),
+            QStringLiteral("newcomer=1 player0=1 player1=1 player2=1 player3=1 player4=1"));
+        // The trigram index holds every name once, old and new: its own check compares it with them.
+        const QVariant check
+            = ask(m_path, QStringLiteral("INSERT INTO names_plain (names_plain, rank) VALUES ('integrity-check', 1)"));
+        QVERIFY2(check.toString().isEmpty(), qPrintable(check.toString()));
+        // Opened again, nothing is upgraded twice.
+        auto again = openStore();
+        QVERIFY(again->isWritable());
+        QCOMPARE(again->search(QStringLiteral("player")).size(), 5);
     }
 
     void oneRecordPerNameAddressAndServer()

@@ -1,3 +1,3 @@
 -- SPDX-FileCopyrightText: The Keldrin developers
 -- SPDX-License-Identifier: GPL-3.0-or-later
-SELECT count(*) FROM players_plain WHERE players_plain MATCH :phrase
+INSERT INTO names_plain (names_plain) VALUES ('rebuild')

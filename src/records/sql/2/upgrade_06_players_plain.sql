@@ -1,3 +1,3 @@
 -- SPDX-FileCopyrightText: The Keldrin developers
 -- SPDX-License-Identifier: GPL-3.0-or-later
-SELECT count(*) FROM players WHERE instr(plain, :part) > 0
+DROP TABLE IF EXISTS players_plain
