@@ -15,13 +15,14 @@ void Form1::setupRecords()
     // Said in the console once, whether found at the start or on a later write (a full disk).
     connect(m_records, &PlayerRecords::problemFound, this,
             [this](const QString& problem) { appendConsoleLine(problem); });
-    // Opened with the panel, after the first paint: the tables shown before are held until then.
+    // Opened once the first table or the records window needs it, and never before the panel is made
+    // after the first paint: the tables shown before are held until then.
     m_watch->setRecords(m_records);
 }
 
 void Form1::openRecords()
 {
-    m_records->open(QDir(m_settingsFolder).filePath(QLatin1String(PlayerRecords::kFileName)));
+    m_records->openWhenNeeded(QDir(m_settingsFolder).filePath(QLatin1String(PlayerRecords::kFileName)));
 }
 
 } // namespace keldrin

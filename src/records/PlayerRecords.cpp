@@ -247,6 +247,7 @@ public:
         QDateTime at;
     };
     bool holding = true; // until the first open()
+    QString wanted; // the file to open once something needs it
     QList<Held> held;
 
     QSqlQuery prepare(const QString& name) const
@@ -279,8 +280,20 @@ PlayerRecords::~PlayerRecords()
     delete d;
 }
 
+void PlayerRecords::openWhenNeeded(const QString& path)
+{
+    d->wanted = path;
+}
+
+void PlayerRecords::openIfWanted() const
+{
+    if (!d->wanted.isEmpty())
+        const_cast<PlayerRecords*>(this)->open(std::exchange(d->wanted, QString()));
+}
+
 bool PlayerRecords::open(const QString& path)
 {
+    d->wanted.clear();
     const QList<Private::Held> held = std::exchange(d->held, {});
     d->holding = false;
     close();
@@ -403,6 +416,7 @@ bool PlayerRecords::open(const QString& path)
 
 void PlayerRecords::close()
 {
+    d->wanted.clear();
     d->resetStatements();
     d->watched.clear();
     d->present.clear();
@@ -417,21 +431,25 @@ void PlayerRecords::close()
 
 bool PlayerRecords::isOpen() const
 {
+    openIfWanted();
     return d->open;
 }
 
 bool PlayerRecords::isWritable() const
 {
+    openIfWanted();
     return d->writable;
 }
 
 QString PlayerRecords::problem() const
 {
+    openIfWanted();
     return d->problem;
 }
 
 void PlayerRecords::recordTable(const QString& server, const QList<SeenPlayer>& players, const QDateTime& at)
 {
+    openIfWanted();
     if (!d->writable) {
         if (d->holding && d->held.size() < kHeldAtMost)
             d->held.append({server, players, at});
@@ -503,6 +521,7 @@ void PlayerRecords::recordTable(const QString& server, const QList<SeenPlayer>& 
 
 QList<PlayerRecord> PlayerRecords::search(const QString& text, int limit, qint64* total) const
 {
+    openIfWanted();
     QList<PlayerRecord> found;
     if (total)
         *total = 0;
@@ -579,6 +598,7 @@ QList<PlayerRecord> PlayerRecords::search(const QString& text, int limit, qint64
 
 QStringList PlayerRecords::namesFromAddress(const QString& ip, const QString& except) const
 {
+    openIfWanted();
     QStringList names;
     if (!d->open)
         return names;
@@ -595,6 +615,7 @@ QStringList PlayerRecords::namesFromAddress(const QString& ip, const QString& ex
 
 QStringList PlayerRecords::addressesOfName(const QString& name, const QString& except) const
 {
+    openIfWanted();
     QStringList ips;
     if (!d->open)
         return ips;
@@ -611,6 +632,7 @@ QStringList PlayerRecords::addressesOfName(const QString& name, const QString& e
 
 QString PlayerRecords::note(const QString& ip) const
 {
+    openIfWanted();
     if (!d->open)
         return {};
     QSqlQuery query = d->prepare(QStringLiteral("note"));
@@ -622,6 +644,7 @@ QString PlayerRecords::note(const QString& ip) const
 
 bool PlayerRecords::setNote(const QString& ip, const QString& note)
 {
+    openIfWanted();
     if (!d->writable || ip.isEmpty())
         return false;
     QSqlQuery query = d->prepare(QStringLiteral("set_note"));
@@ -632,11 +655,13 @@ bool PlayerRecords::setNote(const QString& ip, const QString& note)
 
 bool PlayerRecords::isWatched(const QString& ip) const
 {
+    openIfWanted();
     return d->watched.contains(ip.toLower());
 }
 
 bool PlayerRecords::setWatched(const QString& ip, bool watched)
 {
+    openIfWanted();
     if (!d->writable || ip.isEmpty())
         return false;
     const QString lowered = ip.toLower();

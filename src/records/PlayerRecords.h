@@ -58,6 +58,9 @@ public:
     /// is not a database, or one a newer version wrote, is left untouched (a newer one opens read-only:
     /// searchable, not written).
     bool open(const QString& path);
+    /// Opens the database at path the first time anything asks for it (a table to record, a search,
+    /// whether it is open): a program that never shows a table to record never loads the database.
+    void openWhenNeeded(const QString& path);
     void close();
     bool isOpen() const;
     bool isWritable() const;
@@ -94,6 +97,8 @@ Q_SIGNALS:
     void problemFound(const QString& problem);
 
 private:
+    void openIfWanted() const;
+
     class Private;
     Private* d;
 };

@@ -125,6 +125,24 @@ private Q_SLOTS:
         QFile::remove(m_path);
     }
 
+    // Nothing is loaded or written until a table or a question needs the file; then nothing is lost.
+    void openedOnlyWhenNeeded()
+    {
+        {
+            PlayerRecords store;
+            store.openWhenNeeded(m_path);
+            QVERIFY(!QFileInfo::exists(m_path));
+            store.recordTable(QStringLiteral("alpha"), {{QStringLiteral("Mallory"), QStringLiteral("10.9.8.7")}},
+                              QDateTime::currentDateTimeUtc());
+            QVERIFY(QFileInfo::exists(m_path));
+            QCOMPARE(store.search(QStringLiteral("mallory")).size(), 1);
+        }
+        PlayerRecords asked; // the next start, asked whether its records are there
+        asked.openWhenNeeded(m_path);
+        QVERIFY(asked.isOpen());
+        QCOMPARE(asked.search(QStringLiteral("10.9.8.7")).size(), 1);
+    }
+
     void hostileNamesKeptAndFound_data()
     {
         QTest::addColumn<QString>("name");
