@@ -5,6 +5,7 @@
 // a row clicked, the lists beside it clicked, Copy, the note and the watch mark; and, against a
 // simulated game server on 127.0.0.1, a player banned after he left and kicked when he comes back,
 // the note in the player list's tooltip and the word when a marked player joins.
+#include "../settings/TestFiles.h"
 #include "Form1.h"
 #include "Form1Controls.h"
 #include "MessageBox.h"
@@ -42,12 +43,6 @@ using namespace keldrin;
 namespace {
 
 const QDateTime kEvening(QDate(2024, 5, 1), QTime(20, 0, 0));
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 
@@ -378,7 +373,7 @@ private Q_SLOTS:
         QVERIFY(tickUntil([&] { return server->count(kick) > 0; }));
         QCOMPARE(server->count("clientkick 0") + server->count("clientkick 1"), 0);
         w->close();
-        QVERIFY(fileBytes(dir->filePath(QStringLiteral("BAN.txt"))).contains(entry.toLatin1()));
+        QVERIFY(test::fileBytes(dir->filePath(QStringLiteral("BAN.txt"))).contains(entry.toLatin1()));
     }
 
     void noteIsKeptAndShownInThePlayerListTooltip()
@@ -557,7 +552,7 @@ private Q_SLOTS:
         QVERIFY(!searchBox()->isEnabled());
         QCOMPARE(table()->model()->rowCount(), 0);
         w->close();
-        QCOMPARE(fileBytes(file.fileName()), notADatabase);
+        QCOMPARE(test::fileBytes(file.fileName()), notADatabase);
     }
 };
 

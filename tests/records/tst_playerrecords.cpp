@@ -37,22 +37,24 @@ QByteArray fileHash(const QString& path)
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
 }
 
-QStringList names(const QList<PlayerRecord>& records)
+// One field of every record, sorted.
+QStringList sortedField(const QList<PlayerRecord>& records, QString PlayerRecord::*field)
 {
     QStringList found;
     for (const PlayerRecord& r : records)
-        found << r.name;
+        found << r.*field;
     found.sort();
     return found;
 }
 
+QStringList names(const QList<PlayerRecord>& records)
+{
+    return sortedField(records, &PlayerRecord::name);
+}
+
 QStringList addresses(const QList<PlayerRecord>& records)
 {
-    QStringList found;
-    for (const PlayerRecord& r : records)
-        found << r.ip;
-    found.sort();
-    return found;
+    return sortedField(records, &PlayerRecord::ip);
 }
 
 // A status table as a server sends it: header, map line, titles, rule, rows, closing empty line.
